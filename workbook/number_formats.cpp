@@ -71,14 +71,6 @@ bool Expect(std::string_view& text, char c) {
   text.remove_prefix(1);
   return true;
 }
-constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 bool ReadTime(std::string_view& text, double& fraction) {
   int h = 0, m = 0, s = 0;
   if (!ReadNumber(text, 2, h) || !Expect(text, ':') || !ReadNumber(text, 2, m)) return false;
