@@ -72,7 +72,17 @@ std::string NarrowCharset() {
   return codeset;
 }
 
-std::string Utf8FromUtf16(std::u16string_view wide) {
+namespace {
+
+// A byte that the narrow set cannot decode, carried in UTF-16 as a lone
+// low surrogate (0x80..0xFF become U+DC80..U+DCFF).
+constexpr char16_t kEscapedByteBase = 0xDC00;
+bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// How a byte that does not decode, or a lone surrogate, is carried.
+enum class Broken { Replace, Escape };
+
+std::string Utf8FromUtf16(std::u16string_view wide, Broken broken) {
   std::string out;
   out.reserve(wide.size());
   for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -80,6 +90,8 @@ std::string Utf8FromUtf16(std::u16string_view wide) {
     if (IsHighSurrogate(c) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) {
       workbook::AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (wide[i + 1] - 0xDC00));
       ++i;
+    } else if (broken == Broken::Escape && IsEscapedByte(c)) {
+      out += static_cast<char>(c - kEscapedByteBase);
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       workbook::AppendUtf8(out, kReplacement);
     } else {
@@ -89,7 +101,17 @@ std::string Utf8FromUtf16(std::u16string_view wide) {
   return out;
 }
 
-std::u16string Utf16FromUtf8(std::string_view utf8) {
+std::u16string Utf16FromUtf8(std::string_view utf8, Broken broken) {
+  // Each byte of a sequence that does not decode: one replacement for the
+  // sequence, or one escaped byte each.
+  const auto undecodable = [&](std::u16string& out, std::size_t at, std::size_t count) {
+    if (broken == Broken::Replace) {
+      out += kReplacement;
+      return;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      out += static_cast<char16_t>(kEscapedByteBase + static_cast<unsigned char>(utf8[at + k]));
+  };
   std::u16string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
@@ -109,7 +131,7 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
     } else if ((lead & 0xF8) == 0xF0) {
       extra = 3, cp = lead & 0x07, min = 0x10000;
     } else {
-      out += kReplacement;
+      undecodable(out, i, 1);
       ++i;
       continue;
     }
@@ -120,7 +142,7 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
       ++taken;
     }
     if (taken < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += kReplacement;
+      undecodable(out, i, 1 + static_cast<std::size_t>(taken));
       i += 1 + taken;
       continue;
     }
@@ -129,6 +151,62 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
   }
   return out;
 }
+
+CString NarrowFromWideIn(std::u16string_view wide, const std::string& charset, Broken broken) {
+  if (IsUtf8Name(charset)) return Utf8FromUtf16(wide, broken);
+  Converter conv(charset.c_str(), kUtf16Host);
+  if (!conv.ok()) return Utf8FromUtf16(wide, broken);
+  std::vector<char16_t> units(wide.begin(), wide.end());
+  char* in = reinterpret_cast<char*>(units.data());
+  std::size_t in_left = units.size() * sizeof(char16_t);
+  std::string out;
+  while (!conv.Run(in, in_left, out)) {
+    // Skip the one character (one or two UTF-16 units) that has no narrow form.
+    const auto* unit = reinterpret_cast<const char16_t*>(in);
+    std::size_t skip = sizeof(char16_t);
+    if (in_left >= 2 * sizeof(char16_t) && IsHighSurrogate(unit[0]) && IsLowSurrogate(unit[1])) {
+      skip *= 2;
+    }
+    const bool escaped = broken == Broken::Escape && IsEscapedByte(unit[0]);
+    out += escaped ? static_cast<char>(unit[0] - kEscapedByteBase) : '?';
+    skip = std::min(skip, in_left);
+    in += skip;
+    in_left -= skip;
+  }
+  return out;
+}
+
+std::u16string WideFromNarrowIn(std::string_view narrow, const std::string& charset,
+                                Broken broken) {
+  if (IsUtf8Name(charset)) return Utf16FromUtf8(narrow, broken);
+  Converter conv(kUtf16Host, charset.c_str());
+  if (!conv.ok()) return Utf16FromUtf8(narrow, broken);
+  std::string bytes(narrow);
+  char* in = bytes.data();
+  std::size_t in_left = bytes.size();
+  std::string out;
+  std::u16string wide;
+  auto flush = [&] {
+    wide.append(reinterpret_cast<const char16_t*>(out.data()), out.size() / sizeof(char16_t));
+    out.clear();
+  };
+  while (!conv.Run(in, in_left, out)) {
+    flush();
+    wide += broken == Broken::Escape
+                ? static_cast<char16_t>(kEscapedByteBase + static_cast<unsigned char>(*in))
+                : kReplacement;
+    ++in;
+    --in_left;
+  }
+  flush();
+  return wide;
+}
+
+}  // namespace
+
+std::string Utf8FromUtf16(std::u16string_view wide) { return Utf8FromUtf16(wide, Broken::Replace); }
+
+std::u16string Utf16FromUtf8(std::string_view utf8) { return Utf16FromUtf8(utf8, Broken::Replace); }
 
 namespace {
 // The common case, a UTF-8 locale, without building the charset's name.
@@ -148,49 +226,53 @@ std::u16string WideFromNarrow(std::string_view narrow) {
 }
 
 CString NarrowFromWide(std::u16string_view wide, const std::string& charset) {
-  if (IsUtf8Name(charset)) return Utf8FromUtf16(wide);
-  Converter conv(charset.c_str(), kUtf16Host);
-  if (!conv.ok()) return Utf8FromUtf16(wide);
-  std::vector<char16_t> units(wide.begin(), wide.end());
-  char* in = reinterpret_cast<char*>(units.data());
-  std::size_t in_left = units.size() * sizeof(char16_t);
+  return NarrowFromWideIn(wide, charset, Broken::Replace);
+}
+
+std::u16string WideFromNarrow(std::string_view narrow, const std::string& charset) {
+  return WideFromNarrowIn(narrow, charset, Broken::Replace);
+}
+
+std::u16string WideFromNarrowLossless(std::string_view narrow) {
+  return LocaleIsUtf8() ? Utf16FromUtf8(narrow, Broken::Escape)
+                        : WideFromNarrowIn(narrow, NarrowCharset(), Broken::Escape);
+}
+
+CString NarrowFromWideLossless(std::u16string_view wide) {
+  return LocaleIsUtf8() ? Utf8FromUtf16(wide, Broken::Escape)
+                        : NarrowFromWideIn(wide, NarrowCharset(), Broken::Escape);
+}
+
+std::string DisplayUtf8(std::u16string_view wide) {
   std::string out;
-  while (!conv.Run(in, in_left, out)) {
-    // Skip the one character (one or two UTF-16 units) that has no narrow form.
-    const auto* unit = reinterpret_cast<const char16_t*>(in);
-    std::size_t skip = sizeof(char16_t);
-    if (in_left >= 2 * sizeof(char16_t) && IsHighSurrogate(unit[0]) && IsLowSurrogate(unit[1])) {
-      skip *= 2;
+  out.reserve(wide.size());
+  const auto escape = [&out](unsigned value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += value > 0xFF ? "\\u" : "\\x";
+    for (int shift = value > 0xFF ? 12 : 4; shift >= 0; shift -= 4)
+      out += kHex[(value >> shift) & 0xF];
+  };
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const char16_t c = wide[i];
+    if (IsHighSurrogate(c) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) {
+      workbook::AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (wide[i + 1] - 0xDC00));
+      ++i;
+    } else if (IsEscapedByte(c)) {
+      escape(c - kEscapedByteBase);  // a byte that is no character
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c) || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+      escape(c);  // control characters, and surrogates that pair with nothing
+    } else {
+      workbook::AppendUtf8(out, c);
     }
-    skip = std::min(skip, in_left);
-    in += skip;
-    in_left -= skip;
-    out += '?';
   }
   return out;
 }
 
-std::u16string WideFromNarrow(std::string_view narrow, const std::string& charset) {
-  if (IsUtf8Name(charset)) return Utf16FromUtf8(narrow);
-  Converter conv(kUtf16Host, charset.c_str());
-  if (!conv.ok()) return Utf16FromUtf8(narrow);
-  std::string bytes(narrow);
-  char* in = bytes.data();
-  std::size_t in_left = bytes.size();
-  std::string out;
-  std::u16string wide;
-  auto flush = [&] {
-    wide.append(reinterpret_cast<const char16_t*>(out.data()), out.size() / sizeof(char16_t));
-    out.clear();
-  };
-  while (!conv.Run(in, in_left, out)) {
-    flush();
-    wide += kReplacement;
-    ++in;
-    --in_left;
-  }
-  flush();
-  return wide;
+CString Printable(std::string_view narrow) {
+  bool plain = true;
+  for (const char c : narrow) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) return CString(narrow);
+  return NarrowFromWide(Utf16FromUtf8(DisplayUtf8(WideFromNarrowLossless(narrow))));
 }
 
 }  // namespace platform

@@ -22,6 +22,21 @@ std::u16string WideFromNarrow(std::string_view narrow);
 CString NarrowFromWide(std::u16string_view wide, const std::string& charset);
 std::u16string WideFromNarrow(std::string_view narrow, const std::string& charset);
 
+// For names that are bytes before they are text (file paths): a byte that
+// does not decode in the narrow set becomes a lone surrogate U+DC80..U+DCFF
+// and goes back to the same byte, so any byte sequence survives the way to
+// UTF-16 and back.
+std::u16string WideFromNarrowLossless(std::string_view narrow);
+CString NarrowFromWideLossless(std::u16string_view wide);
+
+// UTF-8 fit for a terminal, a dialog or a report: control characters (C0,
+// DEL, C1) and surrogates that pair with nothing are written as \xNN or
+// \uNNNN, and so is each byte that WideFromNarrowLossless escaped (\xe9).
+std::string DisplayUtf8(std::u16string_view wide);
+// The same for a narrow text, in the narrow set: what a message may quote
+// of a file name, a cell or a TP file without the terminal acting on it.
+CString Printable(std::string_view narrow);
+
 // Conversions between UTF-8 and UTF-16 independent of the locale, for the
 // workbook formats, which store UTF-8 or UTF-16 themselves.
 std::string Utf8FromUtf16(std::u16string_view wide);

@@ -17,13 +17,23 @@ namespace {
 }  // namespace
 
 std::shared_ptr<const ByteSource> ByteSource::OpenFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO put at the path does not hang the open;
+  // what was opened is then checked, not what the path named a moment ago.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT)
+    throw Error(Error::Kind::CannotOpen, "there is no file of that name");
   if (fd < 0) ThrowCannotRead(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
     ThrowCannotRead(std::strerror(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Error(Error::Kind::CannotOpen, S_ISDIR(st.st_mode)
+                                             ? "it is a folder, not a file"
+                                             : "it is not a file (a device, a pipe or a socket)");
   }
   return std::shared_ptr<const ByteSource>(
       new ByteSource(fd, static_cast<std::uint64_t>(st.st_size), {}));

@@ -232,13 +232,23 @@ class OdsSheetHandler : public XmlHandler {
     inCell_ = inParagraph_ = false;
     Cell cell = MakeCell();
     const std::uint32_t first = column_;
-    column_ = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(std::uint64_t{column_} + cellRepeat_, kMaxColumns));
+    const std::uint64_t end = std::uint64_t{column_} + cellRepeat_;
+    column_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, kMaxColumns));
     if (cell.type == CellType::Empty) return;
+    // Empty cells may run to the edge of the sheet (and LibreOffice writes
+    // them so); a value past it is damage, not a column to leave out.
+    if (end > kMaxColumns) {
+      stream->Fail("a cell with a value lies past column " + std::to_string(kMaxColumns) +
+                   ", the last a sheet can hold");
+    }
     for (std::uint32_t c = first; c < column_; ++c) row_.cells.push_back({c, cell});
   }
 
   void EndRow() {
+    if (!row_.cells.empty() && std::uint64_t{rowIndex_} + rowRepeat_ > kMaxRows) {
+      stream->Fail("a row with values lies past row " + std::to_string(kMaxRows) +
+                   ", the last a sheet can hold");
+    }
     const std::uint32_t repeat = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(rowRepeat_, kMaxRows - std::min(rowIndex_, kMaxRows)));
     if (!row_.cells.empty() && repeat > 0) {

@@ -1,8 +1,5 @@
 #include "workbook/workbook.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "workbook/error.h"
 #include "workbook/ods_reader.h"
 #include "workbook/ole_container.h"
@@ -30,14 +27,6 @@ std::unique_ptr<Workbook> OpenFromSource(std::shared_ptr<const ByteSource> sourc
 }  // namespace
 
 std::unique_ptr<Workbook> OpenWorkbook(const std::string& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    throw Error(Error::Kind::CannotOpen, "there is no file '" + path + "'");
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    throw Error(Error::Kind::CannotOpen, "'" + path + "' is not a file");
-  }
   return OpenFromSource(ByteSource::OpenFile(path));
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint16_t kBiff8 = 0x0600;
 constexpr std::uint16_t kBofGlobals = 0x0005;
+constexpr std::uint16_t kBofWorksheet = 0x0010;
 
 // What the globals substream says about the whole workbook.
 struct Globals {
@@ -43,13 +44,25 @@ double DecodeRk(std::uint32_t rk) {
 
 class XlsSheetCursor : public SheetCursor {
  public:
-  XlsSheetCursor(std::unique_ptr<OleStream> stream, const Globals& globals, const SheetEntry& sheet)
+  // globalsEnd: where the workbook globals end; a sheet starts after them.
+  XlsSheetCursor(std::unique_ptr<OleStream> stream, const Globals& globals, const SheetEntry& sheet,
+                 std::uint64_t globalsEnd)
       : stream_(std::move(stream)), reader_(*stream_), globals_(globals), name_(sheet.info.name) {
+    const std::string at = "the sheet '" + name_ + "' is said to start at offset " +
+                           std::to_string(sheet.offset) + ", ";
+    if (sheet.offset < globalsEnd) {
+      ThrowDamaged(at + "inside the workbook globals (which end at offset " +
+                   std::to_string(globalsEnd) + ")");
+    }
+    if (sheet.offset >= stream_->size()) {
+      ThrowDamaged(at + "past the end of the workbook stream (" + std::to_string(stream_->size()) +
+                   " bytes)");
+    }
     reader_.Seek(sheet.offset);
     BiffRecord bof;
-    if (!reader_.Next(bof) || bof.type != biff::kBof) {
-      ThrowDamaged("the sheet '" + name_ + "' does not start with a BOF record at offset " +
-                   std::to_string(sheet.offset));
+    if (!reader_.Next(bof) || bof.type != biff::kBof || bof.data.size() < 4 ||
+        (bof.data[2] | bof.data[3] << 8) != kBofWorksheet) {
+      ThrowDamaged(at + "but no worksheet begins there (no worksheet BOF record)");
     }
     // Read ahead to the first row, so the dimensions are known.
     Pull();
@@ -280,6 +293,7 @@ class XlsWorkbook : public Workbook {
       }
     }
     ReadGlobals(reader);
+    globalsEnd_ = stream->tell();
   }
 
   const std::vector<SheetInfo>& Sheets() const override { return sheetInfos_; }
@@ -287,7 +301,7 @@ class XlsWorkbook : public Workbook {
   std::unique_ptr<SheetCursor> OpenSheet(std::size_t index) override {
     if (index >= sheets_.size()) throw std::out_of_range("sheet index");
     return std::make_unique<XlsSheetCursor>(OleStream::OpenWorkbookStream(source_), globals_,
-                                            sheets_[index]);
+                                            sheets_[index], globalsEnd_);
   }
 
  private:
@@ -366,6 +380,7 @@ class XlsWorkbook : public Workbook {
 
   std::shared_ptr<const ByteSource> source_;
   Globals globals_;
+  std::uint64_t globalsEnd_ = 0;
   std::vector<SheetEntry> sheets_;
   std::vector<SheetInfo> sheetInfos_;
 };

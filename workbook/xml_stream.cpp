@@ -1,5 +1,6 @@
 #include "workbook/xml_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -46,6 +47,8 @@ XmlStream::XmlStream(std::unique_ptr<ZipMember> member, XmlHandler& handler, Xml
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, &XmlStream::OnStart, &XmlStream::OnEnd);
   XML_SetCharacterDataHandler(parser_, &XmlStream::OnText);
+  XML_SetCommentHandler(parser_, &XmlStream::OnComment);
+  XML_SetProcessingInstructionHandler(parser_, &XmlStream::OnInstruction);
   XML_SetStartDoctypeDeclHandler(parser_, &XmlStream::OnDoctype);
   XML_SetEntityDeclHandler(parser_, &XmlStream::OnEntity);
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -91,12 +94,23 @@ bool XmlStream::Pump() {
     status = XML_ResumeParser(parser_);
   } else {
     // Inflate straight into expat's own buffer: nothing is copied, and a
-    // suspended parse resumes in place.
-    void* buffer = XML_GetBuffer(parser_, static_cast<int>(kChunk));
+    // suspended parse resumes in place. While a token stays unfinished the
+    // chunk grows with it, so expat's rescans of it add up to twice its size.
+    const std::size_t chunk =
+        std::max(kChunk, std::min(unfinished_, kMaxToken + 1 - std::min(unfinished_, kMaxToken)));
+    void* buffer = XML_GetBuffer(parser_, static_cast<int>(chunk));
     if (buffer == nullptr) throw std::bad_alloc();
-    const std::size_t n = member_->Read(static_cast<char*>(buffer), kChunk);
+    const std::size_t n = member_->Read(static_cast<char*>(buffer), chunk);
     lastFed_ = n == 0;
+    const std::uint64_t eventsBefore = events_;
     status = XML_ParseBuffer(parser_, static_cast<int>(n), lastFed_ ? XML_TRUE : XML_FALSE);
+    // No event in all the bytes fed since: one token spans all of them.
+    unfinished_ = events_ == eventsBefore ? unfinished_ + n : 0;
+    if (unfinished_ > kMaxToken && !pending_ && status == XML_STATUS_OK) {
+      throw Error(Error::Kind::TooLarge,
+                  "a tag, comment or processing instruction runs on for more than " +
+                      std::to_string(kMaxToken >> 20) + " MiB (" + Where() + ")");
+    }
   }
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
   if (status == XML_STATUS_SUSPENDED) {
@@ -114,6 +128,7 @@ bool XmlStream::Pump() {
 
 void XmlStream::OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
   auto* s = static_cast<XmlStream*>(self);
+  ++s->events_;
   if (++s->depth_ > kMaxDepth) {
     s->Trap(Error::Kind::Damaged,
             "elements are nested more than " + std::to_string(kMaxDepth) + " deep");
@@ -130,6 +145,7 @@ void XmlStream::OnStart(void* self, const XML_Char* name, const XML_Char** atts)
 
 void XmlStream::OnEnd(void* self, const XML_Char* name) {
   auto* s = static_cast<XmlStream*>(self);
+  ++s->events_;
   --s->depth_;
   std::string_view ns, local;
   SplitXmlName(name, s->separator_, ns, local);
@@ -142,11 +158,19 @@ void XmlStream::OnEnd(void* self, const XML_Char* name) {
 
 void XmlStream::OnText(void* self, const XML_Char* text, int length) {
   auto* s = static_cast<XmlStream*>(self);
+  ++s->events_;
   try {
     s->handler_.Text(std::string_view(text, static_cast<std::size_t>(length)));
   } catch (...) {
     s->Trap(std::current_exception());
   }
+}
+
+// Comments and instructions are skipped; that they end is what counts.
+void XmlStream::OnComment(void* self, const XML_Char*) { ++static_cast<XmlStream*>(self)->events_; }
+
+void XmlStream::OnInstruction(void* self, const XML_Char*, const XML_Char*) {
+  ++static_cast<XmlStream*>(self)->events_;
 }
 
 void XmlStream::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {

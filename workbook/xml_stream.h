@@ -3,9 +3,12 @@
 // attribute names reach the handler as local names with their namespace
 // URI. A document type declaration is refused outright (so no entity is ever
 // declared or expanded, and nothing external is loaded), nesting is capped,
-// and every failure names the part, line and column.
+// no single token (a tag with its names and attribute values, a comment, a
+// processing instruction) may run past kMaxToken, and every failure names
+// the part, line and column.
 #include <expat.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -63,6 +66,11 @@ class XmlStream {
   // Bytes inflated and parsed at a time. Small: a caller that wants one row
   // inflates little more, and the rows a chunk completes wait in memory.
   static constexpr std::size_t kChunk = 4 * 1024;
+  // The longest token parsed. Expat scans an unfinished token again from
+  // its start each time more input comes, so while one is open the input
+  // is fed in doubling chunks (linear time for any length) and refused
+  // once it passes this.
+  static constexpr std::size_t kMaxToken = 1 << 20;
 
   XmlStream(std::unique_ptr<ZipMember> member, XmlHandler& handler,
             XmlNames names = XmlNames::Resolved);
@@ -92,6 +100,8 @@ class XmlStream {
   static void OnStart(void* self, const XML_Char* name, const XML_Char** atts);
   static void OnEnd(void* self, const XML_Char* name);
   static void OnText(void* self, const XML_Char* text, int length);
+  static void OnComment(void* self, const XML_Char*);
+  static void OnInstruction(void* self, const XML_Char*, const XML_Char*);
   static void OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int);
   static void OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                        const XML_Char*, const XML_Char*, const XML_Char*);
@@ -101,6 +111,8 @@ class XmlStream {
   char separator_;
   XML_Parser parser_;
   int depth_ = 0;
+  std::uint64_t events_ = 0;    // handler calls so far
+  std::size_t unfinished_ = 0;  // bytes fed since expat last reported anything
   bool done_ = false;
   bool suspended_ = false;
   bool lastFed_ = false;

@@ -11,8 +11,8 @@
 namespace workbook {
 namespace {
 
-constexpr std::uint64_t kDefaultMaxMemberBytes = std::uint64_t{1} << 30;
-std::uint64_t g_maxMemberBytes = kDefaultMaxMemberBytes;
+constexpr std::uint64_t kDefaultMaxInflatedBytes = std::uint64_t{1} << 30;
+std::uint64_t g_maxInflatedBytes = kDefaultMaxInflatedBytes;
 
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::uint32_t kCentralHeader = 0x02014b50;
@@ -158,11 +158,11 @@ std::vector<ZipArchive::Entry> ReadDirectory(const ByteSource& file, const Direc
 
 }  // namespace
 
-std::uint64_t MaxMemberBytes() { return g_maxMemberBytes; }
+std::uint64_t MaxInflatedBytes() { return g_maxInflatedBytes; }
 
 namespace testing {
-void SetMaxMemberBytes(std::uint64_t cap) {
-  g_maxMemberBytes = cap != 0 ? cap : kDefaultMaxMemberBytes;
+void SetMaxInflatedBytes(std::uint64_t cap) {
+  g_maxInflatedBytes = cap != 0 ? cap : kDefaultMaxInflatedBytes;
 }
 }  // namespace testing
 
@@ -176,7 +176,34 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(std::shared_ptr<const ByteSource> s
     return nullptr;
   }
   std::vector<Entry> entries = ReadDirectory(*source, *directory);
-  return std::unique_ptr<ZipArchive>(new ZipArchive(std::move(source), std::move(entries)));
+  return std::unique_ptr<ZipArchive>(
+      new ZipArchive(std::move(source), std::move(entries), directory->offset));
+}
+
+ZipArchive::ZipArchive(std::shared_ptr<const ByteSource> source, std::vector<Entry> entries,
+                       std::uint64_t directoryOffset)
+    : source_(std::move(source)), entries_(std::move(entries)), directoryOffset_(directoryOffset) {
+  // Every member has a region of its own between its local header and the
+  // next one: members that share bytes (one compressed kernel inflated
+  // again and again under many names) are damage, not a workbook.
+  headerOffsets_.reserve(entries_.size());
+  for (const Entry& entry : entries_) {
+    if (entry.localHeaderOffset >= directoryOffset_) {
+      ThrowBrokenContainer("the member '" + entry.name + "' starts inside the central directory");
+    }
+    headerOffsets_.push_back(entry.localHeaderOffset);
+  }
+  std::sort(headerOffsets_.begin(), headerOffsets_.end());
+  const auto shared = std::adjacent_find(headerOffsets_.begin(), headerOffsets_.end());
+  if (shared != headerOffsets_.end()) {
+    ThrowBrokenContainer("two members start at the same offset " + std::to_string(*shared));
+  }
+}
+
+std::uint64_t ZipArchive::NextRegion(std::uint64_t localHeaderOffset) const {
+  const auto next =
+      std::upper_bound(headerOffsets_.begin(), headerOffsets_.end(), localHeaderOffset);
+  return next != headerOffsets_.end() ? *next : directoryOffset_;
 }
 
 std::optional<std::uint64_t> ZipArchive::Find(const std::string& name) const {
@@ -206,10 +233,17 @@ std::unique_ptr<ZipMember> ZipArchive::OpenMember(std::uint64_t index,
   if (dataOffset > source_->size() || entry.compressedSize > source_->size() - dataOffset) {
     ThrowDamaged(part + "cannot be read: its data runs past the end of the file");
   }
+  const std::uint64_t regionEnd = NextRegion(entry.localHeaderOffset);
+  if (dataOffset > regionEnd || entry.compressedSize > regionEnd - dataOffset) {
+    ThrowDamaged(
+        part +
+        "cannot be read: its data overlaps the member or the directory after it, at offset " +
+        std::to_string(regionEnd));
+  }
   if (entry.method == kStored && entry.compressedSize != entry.size) {
     ThrowDamaged(part + "cannot be read: it is stored, but its two sizes differ");
   }
-  return std::make_unique<ZipMember>(source_, entry, dataOffset, name, MaxMemberBytes());
+  return std::make_unique<ZipMember>(source_, entry, dataOffset, name, budget_);
 }
 
 std::optional<std::string> ZipArchive::ReadSmall(const std::string& name, std::size_t limit) const {
@@ -236,11 +270,12 @@ struct ZipMember::Inflater {
 };
 
 ZipMember::ZipMember(std::shared_ptr<const ByteSource> source, const ZipArchive::Entry& entry,
-                     std::uint64_t dataOffset, std::string name, std::uint64_t cap)
+                     std::uint64_t dataOffset, std::string name,
+                     std::shared_ptr<InflateBudget> budget)
     : source_(std::move(source)),
       entry_(entry),
       name_(std::move(name)),
-      cap_(cap),
+      budget_(std::move(budget)),
       next_(dataOffset),
       left_(entry.compressedSize),
       crc_(static_cast<std::uint32_t>(crc32(0, nullptr, 0))) {
@@ -259,10 +294,11 @@ std::size_t ZipMember::Read(char* buffer, std::size_t size) {
   crc_ = static_cast<std::uint32_t>(
       crc32(crc_, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n)));
   total_ += n;
-  if (total_ > cap_) {
-    throw Error(Error::Kind::TooLarge, "the part '" + name_ + "' inflates to more than " +
-                                           std::to_string(cap_) +
-                                           " bytes; the file looks like a zip bomb");
+  budget_->used += n;
+  if (budget_->used > MaxInflatedBytes()) {
+    throw Error(Error::Kind::TooLarge,
+                "its parts inflate to more than " + std::to_string(MaxInflatedBytes()) +
+                    " bytes in all (at the part '" + name_ + "'); the file looks like a zip bomb");
   }
   if (total_ > entry_.size) {
     ThrowDamaged("it inflates to more than the " + std::to_string(entry_.size) +

@@ -13,14 +13,20 @@
 
 namespace workbook {
 
-// Inflated bytes one member may yield before it counts as a zip bomb:
-// 1 GiB, far above what a sheet of a million rows inflates to.
-std::uint64_t MaxMemberBytes();
+// Inflated bytes all the members read from one archive may yield together
+// before the file counts as a zip bomb: 1 GiB, far above what a workbook
+// with a sheet of a million rows inflates to (and a few seconds' work).
+std::uint64_t MaxInflatedBytes();
 
 namespace testing {
 // Lowers (or restores, with 0) the cap, so tests need not inflate 1 GiB.
-void SetMaxMemberBytes(std::uint64_t cap);
+void SetMaxInflatedBytes(std::uint64_t cap);
 }  // namespace testing
+
+// What the members of one archive have inflated so far, shared by them.
+struct InflateBudget {
+  std::uint64_t used = 0;
+};
 
 class ZipMember;
 
@@ -51,17 +57,25 @@ class ZipArchive {
   std::optional<std::string> ReadSmall(const std::string& name, std::size_t limit) const;
 
  private:
-  ZipArchive(std::shared_ptr<const ByteSource> source, std::vector<Entry> entries)
-      : source_(std::move(source)), entries_(std::move(entries)) {}
+  ZipArchive(std::shared_ptr<const ByteSource> source, std::vector<Entry> entries,
+             std::uint64_t directoryOffset);
+  // Where the bytes that follow a member's local header at offset end: the
+  // next member's local header, or the central directory.
+  std::uint64_t NextRegion(std::uint64_t localHeaderOffset) const;
+
   std::shared_ptr<const ByteSource> source_;
   std::vector<Entry> entries_;
+  std::vector<std::uint64_t> headerOffsets_;  // ascending, one per member
+  std::uint64_t directoryOffset_;
+  std::shared_ptr<InflateBudget> budget_ = std::make_shared<InflateBudget>();
 };
 
 class ZipMember {
  public:
-  // Starts inflating the member whose data begins at dataOffset.
+  // Starts inflating the member whose data begins at dataOffset; what it
+  // inflates counts against the archive's budget too.
   ZipMember(std::shared_ptr<const ByteSource> source, const ZipArchive::Entry& entry,
-            std::uint64_t dataOffset, std::string name, std::uint64_t cap);
+            std::uint64_t dataOffset, std::string name, std::shared_ptr<InflateBudget> budget);
   ~ZipMember();
   ZipMember(const ZipMember&) = delete;
   ZipMember& operator=(const ZipMember&) = delete;
@@ -81,7 +95,7 @@ class ZipMember {
   std::shared_ptr<const ByteSource> source_;
   ZipArchive::Entry entry_;
   std::string name_;
-  std::uint64_t cap_;
+  std::shared_ptr<InflateBudget> budget_;
   std::uint64_t next_;       // file offset of the next compressed byte
   std::uint64_t left_;       // compressed bytes not yet read from the file
   std::uint64_t total_ = 0;  // bytes handed out

@@ -22,6 +22,16 @@ std::u16string Widen(const CString& text) {
   }
 }
 
+// The connection string carries a file name, which is bytes: every byte
+// must reach the provider, also those the character set cannot decode.
+std::u16string WidenPath(const CString& text) {
+  try {
+    return platform::WideFromNarrowLossless(text);
+  } catch (const std::bad_alloc&) {
+    throw _com_error(E_OUTOFMEMORY);
+  }
+}
+
 // Puts one text in place of the single "%s" of a template, unchanged.
 CString FillTemplate(const char* templ, const CString& text) {
   CString out(templ);
@@ -49,22 +59,27 @@ VARIANT ConnectionVariant(ado::Connection* connection) {
 }
 
 bool CExcelReader::Open(const CString& path) {
+  m_openError.reset();
   if (g_bOleNotStarted) {
-    if (FAILED(ado::OleInitialize())) {
+    if (const HRESULT hr = ado::OleInitialize(); FAILED(hr)) {
       m_nError = 1;
+      m_openError.emplace(hr);
       return false;
     }
     g_bOleNotStarted = 0;
   }
   m_pConnection.Release();
-  if (ado::CreateConnection(m_pConnection) != S_OK) {
+  if (const HRESULT hr = ado::CreateConnection(m_pConnection); hr != S_OK) {
     m_nError = 2;
+    m_openError.emplace(FAILED(hr) ? hr : E_FAIL);
     return false;
   }
   const CString connectionString = FillTemplate(kConnectionString, path);
   try {
-    m_pConnection->Open(Widen(connectionString), Widen(""), Widen(""), ado::adConnectUnspecified);
-  } catch (const _com_error&) {
+    m_pConnection->Open(WidenPath(connectionString), Widen(""), Widen(""),
+                        ado::adConnectUnspecified);
+  } catch (const _com_error& e) {
+    m_openError = e;  // kept for the report, which says why
     return false;
   }
   return true;
@@ -112,8 +127,12 @@ bool CExcelReader::GetColumnNames(const CString& table, CStringArray& names) {
     const CVariant source = NarrowTextVariant(sql);
     recordset->Open(source.get(), ConnectionVariant(m_pConnection.get()), ado::adOpenDynamic,
                     ado::adLockPessimistic, ado::adCmdText);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
     recordset.Release();
+    // A table the provider does not know, or a name no query can hold, just
+    // has no columns. Anything else means the sheet cannot be read, which
+    // must not pass for a sheet without the four columns.
+    if (e.Error() != ado::DB_E_NOTABLE && e.Error() != ado::DB_E_ERRORSINCOMMAND) throw;
     return false;
   }
   ado::FieldsPtr fields;

@@ -84,7 +84,9 @@ CSatelliteReader::~CSatelliteReader() {
 bool CSatelliteReader::IsSatelliteTable(const CString& table) {
   if (!m_pConnection || m_pConnection->GetState() == ado::adStateClosed) return false;
   CStringArray columns;
-  GetColumnNames(table, columns);  // a table whose columns cannot be listed has none
+  // A table the provider does not know has no columns; one that cannot be
+  // read raises, and the import fails saying why.
+  GetColumnNames(table, columns);
   for (const char* required : kSatelliteColumns) {
     bool found = false;
     for (const CString& column : columns) {
@@ -113,6 +115,11 @@ bool CSatelliteReader::ReadAll() {
   try {
     if (!m_pConnection || m_pConnection->GetState() == ado::adStateClosed) {
       Error(__LINE__, "Open excel file failed!");
+      if (m_openError) {
+        // The operator is told why, in the form of every other COM error.
+        ErrorFormat(__LINE__, "Com error Description: %s\r\n Message:%s",
+                    m_openError->Description(), m_openError->ErrorMessage());
+      }
       return false;
     }
     if (!GetSatelliteTables(tables)) {
@@ -120,7 +127,8 @@ bool CSatelliteReader::ReadAll() {
       return false;
     }
   } catch (const _com_error& e) {
-    // The state read or a listing raised: no table can be trusted.
+    // The state read or a listing raised (a sheet that cannot be read
+    // included): no table can be trusted.
     ErrorFormat(__LINE__, "Com error Description: %s\r\n Message:%s", e.Description(),
                 e.ErrorMessage());
     return false;

@@ -61,9 +61,12 @@ class Connection {
 
   // The open workbook; null while closed.
   std::shared_ptr<workbook::Workbook> workbook() const { return workbook_; }
+  // Its path as messages show it (UTF-8, undecodable bytes escaped).
+  const std::string& shownPath() const { return shownPath_; }
 
  private:
   std::shared_ptr<workbook::Workbook> workbook_;
+  std::string shownPath_;
 };
 using ConnectionPtr = ComPtr<Connection>;
 

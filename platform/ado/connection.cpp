@@ -14,6 +14,7 @@ namespace {
 
 void Check(Call call) { CheckInjected(static_cast<int>(call)); }
 
+// The engine's reason, after the workbook it concerns (path as shown).
 std::string OpenFailure(const std::string& path, const workbook::Error& e) {
   switch (e.kind()) {
     case workbook::Error::Kind::CannotOpen:
@@ -26,7 +27,7 @@ std::string OpenFailure(const std::string& path, const workbook::Error& e) {
     case workbook::Error::Kind::TooLarge:
       break;
   }
-  return "The workbook '" + path + "' is damaged: " + e.what() + ".";
+  return "Cannot read the workbook '" + path + "': " + e.what() + ".";
 }
 
 }  // namespace
@@ -38,16 +39,20 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
                       const std::u16string&, std::int32_t) {
   Check(Call::ConnectionOpen);
   if (workbook_) Raise(adErrObjectOpen, "Operation is not allowed when the object is open.");
-  const std::string text = platform::NarrowFromWide(connectionString);
+  // A file name is bytes: whatever did not decode on the way in goes back
+  // to the same bytes here.
+  const std::string text = platform::NarrowFromWideLossless(connectionString);
   const std::optional<std::string> path = DataSourceOf(text);
   if (!path) Raise(E_FAIL, "The connection string names no Data Source.");
+  const std::string shown = platform::DisplayUtf8(platform::WideFromNarrowLossless(*path));
   try {
     workbook_ = workbook::OpenWorkbook(*path);
   } catch (const workbook::Error& e) {
-    Raise(E_FAIL, OpenFailure(*path, e));
+    Raise(E_FAIL, OpenFailure(shown, e));
   } catch (const std::bad_alloc&) {
-    Raise(E_OUTOFMEMORY, "Not enough memory to open the workbook '" + *path + "'.");
+    Raise(E_OUTOFMEMORY, "Not enough memory to open the workbook '" + shown + "'.");
   }
+  shownPath_ = shown;
 }
 
 std::int32_t Connection::GetState() {
@@ -59,6 +64,7 @@ void Connection::Close() {
   Check(Call::ConnectionClose);
   if (!workbook_) Raise(adErrObjectClosed, "Operation is not allowed when the object is closed.");
   workbook_.reset();
+  shownPath_.clear();
 }
 
 RecordsetPtr Connection::OpenSchema(std::int32_t schema, const VARIANT&, const VARIANT&) {

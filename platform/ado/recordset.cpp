@@ -81,7 +81,7 @@ void Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, std
     Raise(DB_E_NOTABLE, "The workbook has no sheet for the table '" + query->table +
                             "'. Make sure the sheet exists and its name is spelled correctly.");
   }
-  OpenOn(OpenSheetRows(book, *sheet), query->limit);
+  OpenOn(OpenSheetRows(book, *sheet, connection->shownPath()), query->limit);
 }
 
 void Recordset::OpenOn(std::unique_ptr<RowSource> rows, std::int64_t limit) {

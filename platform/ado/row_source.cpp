@@ -48,8 +48,11 @@ CVariant CellVariant(const workbook::Cell* cell) {
 
 class SheetRows : public RowSource {
  public:
-  SheetRows(std::shared_ptr<workbook::Workbook> book, std::size_t sheet)
-      : book_(std::move(book)), name_(book_->Sheets()[sheet].name) {
+  SheetRows(std::shared_ptr<workbook::Workbook> book, std::size_t sheet,
+            const std::string& shownPath)
+      : book_(std::move(book)),
+        where_("the sheet '" + book_->Sheets()[sheet].name + "' of the workbook '" + shownPath +
+               "'") {
     Guard([&] {
       table_ = std::make_unique<workbook::TableReader>(book_->OpenSheet(sheet));
       return true;
@@ -70,14 +73,14 @@ class SheetRows : public RowSource {
     try {
       return f();
     } catch (const workbook::Error& e) {
-      Raise(E_FAIL, "The sheet '" + name_ + "' cannot be read: " + e.what() + ".");
+      Raise(E_FAIL, "Cannot read " + where_ + ": " + e.what() + ".");
     } catch (const std::bad_alloc&) {
-      Raise(E_OUTOFMEMORY, "Not enough memory to read the sheet '" + name_ + "'.");
+      Raise(E_OUTOFMEMORY, "Not enough memory to read " + where_ + ".");
     }
   }
 
   std::shared_ptr<workbook::Workbook> book_;  // the cursor reads from it
-  std::string name_;
+  std::string where_;                         // "the sheet 'S' of the workbook 'PATH'"
   std::unique_ptr<workbook::TableReader> table_;
   workbook::Row row_;
 };
@@ -111,8 +114,8 @@ CVariant TextVariant(const std::string& utf8) {
 }
 
 std::unique_ptr<RowSource> OpenSheetRows(std::shared_ptr<workbook::Workbook> book,
-                                         std::size_t sheet) {
-  return std::make_unique<SheetRows>(std::move(book), sheet);
+                                         std::size_t sheet, const std::string& shownPath) {
+  return std::make_unique<SheetRows>(std::move(book), sheet, shownPath);
 }
 
 std::unique_ptr<RowSource> MakeTextRows(std::vector<std::string> columns,

@@ -24,9 +24,10 @@ class RowSource {
   virtual CVariant Value(std::size_t column) const = 0;
 };
 
-// The rows of one worksheet; raises _com_error when the sheet is damaged.
+// The rows of one worksheet; raises _com_error when the sheet is damaged,
+// naming the sheet and the workbook (shownPath, as messages show it).
 std::unique_ptr<RowSource> OpenSheetRows(std::shared_ptr<workbook::Workbook> book,
-                                         std::size_t sheet);
+                                         std::size_t sheet, const std::string& shownPath);
 
 // Fixed rows of texts.
 std::unique_ptr<RowSource> MakeTextRows(std::vector<std::string> columns,

@@ -69,6 +69,10 @@ TEST_F(ExcelReaderTest, AWorkbookThatCannotBeOpenedGivesFalseResultsAndRaisesNot
     reader.m_nError = 42;
     EXPECT_FALSE(reader.Open(path)) << path;
     EXPECT_EQ(reader.m_nError, 42);
+    ASSERT_TRUE(reader.m_openError.has_value()) << "the reason is kept for the report";
+    const CString why = reader.m_openError->Description();
+    EXPECT_NE(why.find("'" + path + "'"), std::string::npos) << why;
+    EXPECT_EQ(why.find(path), why.rfind(path)) << "the path is named once: " << why;
     Names tables{"stale"};
     EXPECT_FALSE(reader.GetTableNames(tables));
     EXPECT_TRUE(tables.empty());
@@ -115,14 +119,18 @@ TEST_F(ExcelReaderTest, StartUpAndCreationFailures) {
   CExcelReader reader;
   EXPECT_FALSE(reader.Open(book_));
   EXPECT_EQ(reader.m_nError, 1);
+  ASSERT_TRUE(reader.m_openError.has_value());
+  EXPECT_EQ(reader.m_openError->Error(), E_FAIL);
   EXPECT_EQ(g_bOleNotStarted, 1) << "the next Open tries again";
   EXPECT_TRUE(reader.Open(book_));
   EXPECT_EQ(g_bOleNotStarted, 0);
+  EXPECT_FALSE(reader.m_openError.has_value());
 
   ado::testing::FailCall(ado::Call::CreateConnection, REGDB_E_CLASSNOTREG);
   CExcelReader noConnection;
   EXPECT_FALSE(noConnection.Open(book_));
   EXPECT_EQ(noConnection.m_nError, 2);
+  EXPECT_EQ(noConnection.m_openError->Error(), REGDB_E_CLASSNOTREG);
   Names tables;
   EXPECT_EQ(ErrorOf([&] { noConnection.GetTableNames(tables); }), E_POINTER);
   EXPECT_EQ(ErrorOf([&] { noConnection.GetColumnNames("Ku band$", tables); }), E_POINTER);
@@ -148,6 +156,11 @@ TEST_F(ExcelReaderTest, ListingFailuresAsTheProviderReportsThem) {
     EXPECT_FALSE(reader.GetColumnNames("Ku band$", names));
     EXPECT_TRUE(names.empty());
   }
+  // A table that cannot be read is not a table without columns.
+  ado::testing::FailCall(ado::Call::RecordsetOpen, E_FAIL);
+  EXPECT_EQ(ErrorOf([&] { reader.GetColumnNames("Ku band$", names); }), E_FAIL);
+  EXPECT_TRUE(names.empty());
+
   ado::testing::FailCall(ado::Call::FieldsItem, E_FAIL, 1);
   EXPECT_EQ(ErrorOf([&] { reader.GetColumnNames("Ku band$", names); }), E_FAIL);
   EXPECT_EQ(names, Names{"ProgName(SateName)"});
@@ -201,8 +214,8 @@ TEST_F(ExcelReaderTest, DamageFoundWhileReadingRowsIsRaisedWithWhatAndWhere) {
     FAIL() << "expected _com_error";
   } catch (const _com_error& e) {
     EXPECT_EQ(e.Error(), E_FAIL);
-    EXPECT_NE(e.Description().find(
-                  "The sheet 'Sheet1' cannot be read: cell A3 refers to shared string 9"),
+    EXPECT_NE(e.Description().find("Cannot read the sheet 'Sheet1' of the workbook '" + book_ +
+                                   "': cell A3 refers to shared string 9"),
               std::string::npos)
         << e.Description();
     EXPECT_EQ(e.ErrorMessage(), "Unspecified error");

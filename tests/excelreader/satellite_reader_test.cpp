@@ -3,12 +3,18 @@
 // the image and the report compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "ExcelReader/source/SatelliteReader.h"
 #include "ExcelReader/source/TpImport.h"
 #include "report/LogStd.h"
 #include "support/channel_workbook.h"
+#include "support/hostile_workbooks.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
+#include "workbook/zip_archive.h"
 
 namespace {
 
@@ -255,12 +261,25 @@ TEST_F(SatelliteImport, AValueFailureReportsTheWholeTableAndStopsAfterIt) {
                                    {kError, Line(5, "SymbolRate(LocalFre1) is valid")}}));
 }
 
-TEST_F(SatelliteImport, AWorkbookThatCannotBeOpened) {
-  for (const std::string& path :
-       {(dir_.path() / "missing.xlsx").string(), std::string("/etc/hostname")}) {
-    const auto r = ImportPath(path);
-    EXPECT_FALSE(r.outcome.good) << path;
-    EXPECT_EQ(r.report, ReportBytes({{kError, "Open excel file failed!"}})) << path;
+TEST_F(SatelliteImport, AWorkbookThatCannotBeOpenedSaysWhy) {
+  const std::string missing = (dir_.path() / "missing.xlsx").string();
+  const std::string folder = dir_.path().string();
+  const struct {
+    std::string path, why;
+  } cases[] = {
+      {missing, "Cannot open the workbook '" + missing + "': there is no file of that name."},
+      {"/etc/hostname",
+       "'/etc/hostname' is not a workbook: the file is not a workbook this tool reads (.xlsx, "
+       ".xls or .ods)."},
+      {folder, "Cannot open the workbook '" + folder + "': it is a folder, not a file."},
+  };
+  for (const auto& c : cases) {
+    const auto r = ImportPath(c.path);
+    EXPECT_FALSE(r.outcome.good) << c.path;
+    EXPECT_EQ(r.report, ReportBytes({{kError, "Open excel file failed!"},
+                                     {kError, "Com error Description: " + c.why +
+                                                  "\r\n Message:Unspecified error"}}))
+        << c.path;
   }
 }
 
@@ -281,10 +300,72 @@ TEST_F(SatelliteImport, ADamagedSheetEndsTheReadWithTheProviderError) {
   EXPECT_EQ(
       r.report,
       ReportBytes(
-          {{kError,
-            "Com error Description: The sheet 'S' cannot be read: cell A2 holds 'oops', which "
-            "is no number (part 'xl/worksheets/sheet1.xml', line 1, column 404).\r\n "
-            "Message:Unspecified error"}}));
+          {{kError, "Com error Description: Cannot read the sheet 'S' of the workbook '" + path +
+                        "': cell A2 holds 'oops', which is no number (part "
+                        "'xl/worksheets/sheet1.xml', line 1, column 404).\r\n "
+                        "Message:Unspecified error"}}));
+}
+
+// Damage met while the tables are chosen (their header rows, the shared
+// strings, the container) fails the import with one entry that says what
+// and where; it never passes for a workbook without the four columns.
+TEST_F(SatelliteImport, DamageMetWhileChoosingTheTablesFailsTheImport) {
+  const auto expectFailure = [&](const std::string& path, const std::string& mentions) {
+    const auto r = ImportPath(path);
+    EXPECT_FALSE(r.outcome.good);
+    EXPECT_FALSE(r.outcome.imageBuilt);
+    ASSERT_FALSE(r.outcome.entries.empty());
+    const std::string& last = r.outcome.entries.back().message;
+    EXPECT_EQ(last.rfind("Com error Description: ", 0), 0u) << last;
+    EXPECT_NE(last.find("'" + path + "'"), std::string::npos) << last;
+    EXPECT_NE(last.find(mentions), std::string::npos) << last;
+    EXPECT_NE(r.report.find(mentions), std::string::npos);
+  };
+  for (const HostileWorkbook& book : HostileWorkbooks()) {
+    SCOPED_TRACE(book.name);
+    const std::string path = (dir_.path() / book.name).string();
+    std::ofstream(path, std::ios::binary) << book.bytes;
+    expectFailure(path, book.mentions);
+  }
+  // A sheet that inflates past the cap before its header row comes.
+  const std::string path = (dir_.path() / "inflates-before-header.xlsx").string();
+  std::ofstream(path, std::ios::binary) << WorkbookInflatingBeforeItsHeader(256 << 10);
+  EXPECT_TRUE(ImportPath(path).outcome.good) << "the same workbook under the real cap";
+  workbook::testing::SetMaxInflatedBytes(128 << 10);
+  expectFailure(path, "the file looks like a zip bomb");
+  workbook::testing::SetMaxInflatedBytes(0);
+}
+
+// Every hostile workbook above seeds the fuzz targets that read whole
+// workbooks. ZEMBRA_UPDATE_SEEDS=1 writes them after a change on purpose.
+TEST(HostileWorkbookSeeds, AreInTheFuzzCorpus) {
+  const bool update = std::getenv("ZEMBRA_UPDATE_SEEDS") != nullptr;
+  for (const HostileWorkbook& book : HostileWorkbooks()) {
+    for (const char* target : {"fuzz_import", "fuzz_workbook"}) {
+      const auto seed = std::filesystem::path(ZEMBRA_FUZZ_CORPUS) / target / book.name;
+      if (update) std::ofstream(seed, std::ios::binary) << book.bytes;
+      EXPECT_TRUE(ReadFileBytes(seed) == book.bytes)
+          << seed << " differs; rerun with ZEMBRA_UPDATE_SEEDS=1 to rewrite it";
+    }
+  }
+}
+
+// File names are bytes: names that are not valid in the locale's character
+// set open all the same, and messages show their bytes escaped.
+TEST_F(SatelliteImport, FileNamesInOtherCharacterSetsOpen) {
+  const auto good = Import({{"Ku", {Sat("Astra"), Tp("10729")}}});
+  ASSERT_TRUE(good.outcome.good);
+  for (const std::string name : {"caf\xe9.xlsx", "\xd6\xd0\xd0\xc7.xlsx", "\xff\xfe.xlsx"}) {
+    const std::string copy = (dir_.path() / name).string();
+    std::filesystem::copy_file(dir_.path() / "channels.xlsx", copy);
+    const auto r = ImportPath(copy);
+    EXPECT_TRUE(r.outcome.good) << copy;
+    EXPECT_EQ(r.image, good.image) << copy;
+  }
+  const auto r = ImportPath((dir_.path() / "gone\xe9\x1b[2J.xlsx").string());
+  ASSERT_EQ(r.outcome.entries.size(), 2u);
+  EXPECT_NE(r.outcome.entries[1].message.find("/gone\\xe9\\x1b[2J.xlsx'"), std::string::npos)
+      << r.outcome.entries[1].message;
 }
 
 TEST_F(SatelliteImport, AfterASatelliteRefusedForCapacityLaterTpsBelongToNoSatellite) {

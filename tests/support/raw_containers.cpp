@@ -39,17 +39,18 @@ std::string RawZip(const std::vector<RawMember>& members, const RawZipOptions& o
   for (const RawMember& m : members) {
     const std::string stored = m.deflated ? RawDeflate(m.data) : m.data;
     const auto crc =
-        crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size()));
+        crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size())) ^
+        m.crcFlip;
     const std::uint16_t method = m.deflated ? 8 : 0;
-    const std::uint64_t size32 = zip64 ? 0xFFFFFFFF : m.data.size();
+    const std::uint64_t size = m.claimedSize.value_or(m.data.size());
+    const std::uint64_t size32 = zip64 ? 0xFFFFFFFF : size;
     const std::uint64_t csize32 = zip64 ? 0xFFFFFFFF : stored.size();
-    const std::string localExtra =
-        zip64 ? L16(1) + L16(16) + L64(m.data.size()) + L64(stored.size()) : "";
+    const std::string localExtra = zip64 ? L16(1) + L16(16) + L64(size) + L64(stored.size()) : "";
     const std::uint64_t localAt = zip.size();
     zip += L32(0x04034b50) + L16(45) + L16(0) + L16(method) + L32(0) + L32(crc) + L32(csize32) +
            L32(size32) + L16(m.name.size()) + L16(localExtra.size()) + m.name + localExtra + stored;
     const std::string centralExtra =
-        zip64 ? L16(1) + L16(24) + L64(m.data.size()) + L64(stored.size()) + L64(localAt) : "";
+        zip64 ? L16(1) + L16(24) + L64(size) + L64(stored.size()) + L64(localAt) : "";
     central += L32(0x02014b50) + L16(45) + L16(45) + L16(0) + L16(method) + L32(0) + L32(crc) +
                L32(csize32) + L32(size32) + L16(m.name.size()) + L16(centralExtra.size()) + L16(0) +
                L16(0) + L16(0) + L32(0) + L32(zip64 ? 0xFFFFFFFF : localAt) + m.name + centralExtra;
@@ -70,6 +71,23 @@ std::string RawZip(const std::vector<RawMember>& members, const RawZipOptions& o
            L32(directoryAt);
   }
   return zip + L16(options.comment.size()) + options.comment;
+}
+
+void ShareMemberData(std::string& zip, std::size_t centralAt, const std::string& alias,
+                     const std::string& target) {
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
+                                    static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  std::size_t aliasAt = 0;
+  std::string targetOffset;
+  for (std::size_t at = centralAt; zip.compare(at, 4, L32(0x02014b50)) == 0;
+       at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32)) {
+    const std::string name = zip.substr(at + 46, u16(at + 28));
+    if (name == alias) aliasAt = at;
+    if (name == target) targetOffset = zip.substr(at + 42, 4);
+  }
+  zip.replace(aliasAt + 42, 4, targetOffset);
 }
 
 std::string RawOle2(const std::string& streamName, const std::string& stream) {

@@ -93,11 +93,11 @@ TEST_F(HostileFiles, TruncatedAndCorruptedXlsx) {
 }
 
 TEST_F(HostileFiles, ZipBombIsStoppedAtTheCap) {
-  workbook::testing::SetMaxMemberBytes(1 << 20);
+  workbook::testing::SetMaxInflatedBytes(1 << 20);
   const std::string rows(4 << 20, ' ');  // inflates far past the lowered cap
   ExpectError(WriteSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + rows), Kind::TooLarge,
               "zip bomb");
-  workbook::testing::SetMaxMemberBytes(0);
+  workbook::testing::SetMaxInflatedBytes(0);
 }
 
 TEST_F(HostileFiles, XmlWithADocumentTypeIsRefused) {
