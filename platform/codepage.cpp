@@ -243,6 +243,14 @@ CString NarrowFromWideLossless(std::u16string_view wide) {
                         : NarrowFromWideIn(wide, NarrowCharset(), Broken::Escape);
 }
 
+std::u16string WideFromNarrowLossless(std::string_view narrow, const std::string& charset) {
+  return WideFromNarrowIn(narrow, charset, Broken::Escape);
+}
+
+CString NarrowFromWideLossless(std::u16string_view wide, const std::string& charset) {
+  return NarrowFromWideIn(wide, charset, Broken::Escape);
+}
+
 std::string DisplayUtf8(std::u16string_view wide) {
   std::string out;
   out.reserve(wide.size());

@@ -28,6 +28,8 @@ std::u16string WideFromNarrow(std::string_view narrow, const std::string& charse
 // UTF-16 and back.
 std::u16string WideFromNarrowLossless(std::string_view narrow);
 CString NarrowFromWideLossless(std::u16string_view wide);
+std::u16string WideFromNarrowLossless(std::string_view narrow, const std::string& charset);
+CString NarrowFromWideLossless(std::u16string_view wide, const std::string& charset);
 
 // UTF-8 fit for a terminal, a dialog or a report: control characters (C0,
 // DEL, C1) and surrogates that pair with nothing are written as \xNN or

@@ -30,4 +30,42 @@ TEST(Codepage, OtherCharsetsReplaceWhatTheyCannotHold) {
   EXPECT_EQ(platform::WideFromNarrow("a\x81", "GBK"), u"a\uFFFD");
 }
 
+// File names are bytes: every byte sequence goes to UTF-16 and back
+// unchanged, and shows with what does not decode escaped.
+TEST(Codepage, NamesSurviveTheWayToUtf16AndBackWhateverTheirBytes) {
+  const std::string names[] = {"caf\xe9.xlsx",
+                               "\xd6\xd0\xd0\xc7.xlsx",
+                               "\xff\xfe\x80",
+                               "\xe4\xb8",
+                               "ok \xe4\xb8\xad",
+                               "\xed\xa0\x80 surrogate",
+                               std::string("nul\0inside", 10)};
+  for (const std::string& name : names) {
+    EXPECT_EQ(platform::NarrowFromWideLossless(platform::WideFromNarrowLossless(name)), name);
+    for (const char* charset : {"UTF-8", "GBK", "ISO-8859-1"}) {
+      EXPECT_EQ(platform::NarrowFromWideLossless(platform::WideFromNarrowLossless(name, charset),
+                                                 charset),
+                name)
+          << charset;
+    }
+  }
+  EXPECT_EQ(platform::WideFromNarrowLossless("\xd6\xd0\x81", "GBK"), u"中\xDC81");
+  EXPECT_EQ(platform::DisplayUtf8(platform::WideFromNarrowLossless("caf\xe9 \xe4\xb8\xad")),
+            "caf\\xe9 中");
+}
+
+TEST(Codepage, PrintableEscapesControlsAndBytesThatAreNoCharacters) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\x1b[31mred\x07", "\\x1b[31mred\\x07"},
+      {"tab\tline\nret\rdel\x7f", "tab\\x09line\\x0aret\\x0ddel\\x7f"},
+      {"c1 \xc2\x9b", "c1 \\x9b"},
+      {"\xe9t\xe9", "\\xe9t\\xe9"},
+      {"Ku 中星 €", "Ku 中星 €"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::Printable(c.in), c.out) << c.in;
+}
+
 }  // namespace

@@ -2,14 +2,18 @@
 // unbounded memory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "support/biff_writer.h"
+#include "support/raw_containers.h"
 #include "support/sheet_dump.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "workbook/error.h"
 #include "workbook/table.h"
+#include "workbook/xml_stream.h"
 #include "workbook/zip_archive.h"
 
 namespace {
@@ -22,6 +26,13 @@ XlsxLayout OneEmptySheet(const std::string& extraSheets = "") {
   layout.sheets = {{"S", "", "", ""}};
   layout.extraSheets = extraSheets;
   return layout;
+}
+
+// The members of an .xlsx package, stored, for archives written byte by byte.
+std::vector<RawMember> XlsxRawMembers(const XlsxLayout& layout) {
+  std::vector<RawMember> raw;
+  for (const auto& [name, data] : XlsxMembers(layout)) raw.emplace_back(name, data);
+  return raw;
 }
 
 // Reads every sheet of the file in full; returns the error it ended in.
@@ -79,6 +90,9 @@ TEST_F(HostileFiles, FilesThatAreNoWorkbook) {
   const std::string folder = PathOf("folder.xlsx");
   std::filesystem::create_directory(folder);
   ExpectError(folder, Kind::CannotOpen, "not a file");
+  const std::string fifo = PathOf("pipe.xlsx");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ExpectError(fifo, Kind::CannotOpen, "not a file");  // at once, not waiting for a writer
 }
 
 TEST_F(HostileFiles, TruncatedAndCorruptedXlsx) {
@@ -98,6 +112,54 @@ TEST_F(HostileFiles, ZipBombIsStoppedAtTheCap) {
   ExpectError(WriteSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + rows), Kind::TooLarge,
               "zip bomb");
   workbook::testing::SetMaxInflatedBytes(0);
+}
+
+TEST_F(HostileFiles, ZipMembersMayNotShareTheirBytesAndInflateWithinOneBudget) {
+  // The data of the first member claims to run into the second's header.
+  std::vector<RawMember> members = XlsxRawMembers(OneEmptySheet());
+  std::swap(members[0], members[2]);  // the sheet first, its directory entry too
+  std::size_t centralAt = 0;
+  std::string zip = RawZip(members, {}, &centralAt);
+  for (const std::size_t field : {centralAt + 20, centralAt + 24}) {  // its two sizes
+    std::uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(zip[field + i]);
+    zip.replace(field, 4, U32(size + 40));
+  }
+  ExpectError(WriteBytes("overlap.xlsx", zip), Kind::Damaged,
+              "its data overlaps the member or the directory after it");
+
+  // Three sheets that each stay below the cap, but not together.
+  workbook::testing::SetMaxInflatedBytes(1 << 20);
+  XlsxLayout layout;
+  for (const char* name : {"A", "B", "C"})
+    layout.sheets.push_back({name, "", std::string(400 << 10, ' '), ""});
+  WriteXlsx(PathOf("three.xlsx"), layout);
+  ExpectError(PathOf("three.xlsx"), Kind::TooLarge, "inflate to more than 1048576 bytes in all");
+  workbook::testing::SetMaxInflatedBytes(0);
+}
+
+// Expat scans an unfinished token again each time input comes: none may
+// grow without bound, whatever kind of token it is.
+TEST_F(HostileFiles, NoXmlTokenRunsPastOneMebibyte) {
+  // Past the cap by more than the chunk in which the token began.
+  const std::string big((1 << 20) + 2 * workbook::XmlStream::kChunk, 'a');
+  const struct {
+    const char* name;
+    std::string xml;
+  } cases[] = {
+      {"attribute value", "<row r=\"1\" x=\"" + big + "\"/>"}, {"element name", "<" + big + "/>"},
+      {"attribute name", "<row " + big + "=\"1\"/>"},          {"comment", "<!--" + big + "-->"},
+      {"processing instruction", "<?pi " + big + "?>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectError(WriteSheet(c.xml + "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"), Kind::TooLarge,
+                "runs on for more than 1 MiB (part 'xl/worksheets/sheet1.xml'");
+  }
+  // Just below the cap is a token like any other; long text is no token.
+  const std::string almost(1000 * 1000, 'a');
+  EXPECT_FALSE(ReadAll(WriteSheet("<row r=\"1\" x=\"" + almost + "\"/><!--" + almost + "-->")));
+  EXPECT_FALSE(ReadAll(WriteSheet("<x>" + std::string(3 << 20, 'a') + "</x>")));
 }
 
 TEST_F(HostileFiles, XmlWithADocumentTypeIsRefused) {
@@ -206,6 +268,29 @@ TEST_F(HostileFiles, DamagedXlsRecords) {
     const std::string path = PathOf("case.xls");
     WriteOle2(path, "Workbook", Biff8Workbook(c.globals, "S", c.sheet));
     ExpectError(path, c.kind, c.mentions);
+  }
+  // A sheet offset must lead past the globals to a worksheet's BOF.
+  const std::string sheet = BiffStream().Record(0x0203, U16(0) + U16(0) + U16(0) + F64(1)).bytes();
+  const std::string good = Biff8Workbook("", "S", sheet);
+  const struct {
+    const char* name;
+    std::uint32_t offset;
+    std::string chart;
+    const char* mentions;
+  } offsets[] = {
+      {"into the globals", 0, "", "inside the workbook globals"},
+      {"past the stream", 1 << 20, "", "past the end of the workbook stream"},
+      {"at a chart", static_cast<std::uint32_t>(good.size()),
+       BiffStream().Record(0x0809, U16(0x0600) + U16(0x0020) + std::string(12, '\0')).bytes(),
+       "no worksheet begins there"},
+  };
+  for (const auto& c : offsets) {
+    SCOPED_TRACE(c.name);
+    std::string stream = good + c.chart;
+    stream.replace(24, 4, U32(c.offset));  // BOUNDSHEET's offset, after the globals' BOF
+    const std::string path = PathOf("offset.xls");
+    WriteOle2(path, "Workbook", stream);
+    ExpectError(path, Kind::Damaged, c.mentions);
   }
   // A record header that claims more than a record may hold.
   const std::string path = PathOf("cut.xls");

@@ -142,6 +142,16 @@ TEST_F(OdsReader, HostileContentEndsInAnErrorOrCostsNothing) {
            Cell("office:value-type=\"float\" office:value=\"1e\"") +
            "</table:table-row></table:table>",
        "a number cell holds '1e'"},
+      {"a value past the last column",
+       "<table:table table:name=\"T\"><table:table-row>" +
+           Cell("table:number-columns-repeated=\"16384\"") + Text("lost") +
+           "</table:table-row></table:table>",
+       "a cell with a value lies past column 16384"},
+      {"values past the last row",
+       "<table:table table:name=\"T\"><table:table-row table:number-rows-repeated=\"1048576\">" +
+           Cell("") + "</table:table-row><table:table-row>" + Text("lost") +
+           "</table:table-row></table:table>",
+       "a row with values lies past row 1048576"},
       {"a date that is none",
        "<table:table table:name=\"T\"><table:table-row>" +
            Cell("office:value-type=\"date\" office:date-value=\"soon\"") +
