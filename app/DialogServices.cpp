@@ -26,6 +26,8 @@ DialogServices DialogServices::Desktop() {
   services.chooseTpFile = [](wxWindow* owner) {
     return Choose(owner, kTpFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   };
-  services.openReport = [](const std::string& path) { wxLaunchDefaultApplication(wxString(path)); };
+  services.openReport = [](const std::string& path) {
+    wxLaunchDefaultApplication(wxString(path.c_str(), *wxConvFileName));
+  };
   return services;
 }

@@ -11,6 +11,7 @@
 #include "app/icons/zembra_icon_32.xpm"
 #include "app/icons/zembra_icon_48.xpm"
 #include "platform/atomic_file.h"
+#include "platform/codepage.h"
 #include "report/LogStd.h"
 
 namespace {
@@ -87,7 +88,8 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
     ShowMessage("There is not enough memory to build the TP data.", "Error", wxOK | wxICON_ERROR);
     return;
   }
-  m_pathField->ChangeValue(wxString(m_workbookPath));
+  // The path as bytes of any kind, shown with what does not decode escaped.
+  m_pathField->ChangeValue(wxString::FromUTF8(platform::DisplayUtf8(m_workbookPath)));
   if (outcome.noSatellite()) {
     ShowMessage(NoSatelliteText(), "warning", wxOK | wxICON_WARNING);
   } else if (outcome.entryCount > 0) {

@@ -5,6 +5,7 @@
 #include "ExcelReader/source/VariantToText.h"
 #include "image/FlashInfoImage.h"
 #include "platform/atomic_file.h"
+#include "platform/codepage.h"
 #include "report/LogStd.h"
 
 namespace zembra_cli {
@@ -16,12 +17,17 @@ const char* LevelLabel(std::int32_t level) {
                                           : "Record: ";
 }
 
+void PrintComError(const _com_error& e, std::ostream& err) {
+  err << "Error: Com error Description: " << e.Description() << "\r\n Message:" << e.ErrorMessage()
+      << '\n';
+}
+
 void PrintEntries(const ImportOutcome& outcome, std::ostream& err) {
   for (const ReportedEntry& entry : outcome.entries)
     err << LevelLabel(entry.level) << entry.message << '\n';
   if (outcome.entryCount > outcome.entries.size()) {
     err << "... and " << outcome.entryCount - outcome.entries.size()
-        << " more entries in the report: " << outcome.reportPath << '\n';
+        << " more entries in the report: " << platform::Printable(outcome.reportPath) << '\n';
   }
 }
 
@@ -34,8 +40,9 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   if (!outcome.good || !outcome.imageBuilt) {
     PrintEntries(outcome, err);
     if (outcome.good) err << "Error: not enough memory to build the TP image\n";
-    err << "Import of '" << workbook
-        << "' failed; no TP file was written. Report: " << outcome.reportPath << '\n';
+    err << "Import of '" << platform::Printable(workbook)
+        << "' failed; no TP file was written. Report: " << platform::Printable(outcome.reportPath)
+        << '\n';
     return kImportFailed;
   }
   // A TP file that already holds these bytes is left as it is: its time
@@ -46,17 +53,18 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
     err << "zembra-tp: " << reason << '\n';
     return kCannotWrite;
   }
-  out << (unchanged ? "Unchanged " : "Wrote ") << output << ": " << outcome.satellites
-      << " satellites, " << outcome.tps << " TPs, " << outcome.recordBytes() << " of "
-      << kFlashRecordAreaSize << " record bytes used";
+  out << (unchanged ? "Unchanged " : "Wrote ") << platform::Printable(output) << ": "
+      << outcome.satellites << " satellites, " << outcome.tps << " TPs, " << outcome.recordBytes()
+      << " of " << kFlashRecordAreaSize << " record bytes used";
   if (outcome.entryCount > 0) {
-    out << "; the report has " << outcome.entryCount << " entries: " << outcome.reportPath;
+    out << "; the report has " << outcome.entryCount
+        << " entries: " << platform::Printable(outcome.reportPath);
   }
   out << '\n';
   if (outcome.noSatellite()) {
-    err << "Warning: no sheet of '" << workbook << "' has the columns " << kSatelliteColumns[0]
-        << ", " << kSatelliteColumns[1] << ", " << kSatelliteColumns[2] << " and "
-        << kSatelliteColumns[3] << "; the TP file holds no satellite.\n";
+    err << "Warning: no sheet of '" << platform::Printable(workbook) << "' has the columns "
+        << kSatelliteColumns[0] << ", " << kSatelliteColumns[1] << ", " << kSatelliteColumns[2]
+        << " and " << kSatelliteColumns[3] << "; the TP file holds no satellite.\n";
   }
   return kOk;
 }
@@ -65,6 +73,7 @@ int RunCells(const std::string& workbook, std::ostream& out, std::ostream& err) 
   CSatelliteReader reader;
   if (!reader.Open(workbook)) {
     err << "Error: Open excel file failed!\n";
+    if (reader.m_openError) PrintComError(*reader.m_openError, err);
     return kImportFailed;
   }
   try {
@@ -76,7 +85,7 @@ int RunCells(const std::string& workbook, std::ostream& out, std::ostream& err) 
     CVariant columns[4];
     for (int c = 0; c < 4; ++c) columns[c] = NarrowTextVariant(kSatelliteColumns[c]);
     for (const CString& table : tables) {
-      out << table << '\n';
+      out << platform::Printable(table) << '\n';
       ado::RecordsetPtr rows;
       if (ado::CreateRecordset(rows) != S_OK) {
         err << "Error: Create ado Recordset failed!\n";
@@ -90,7 +99,8 @@ int RunCells(const std::string& workbook, std::ostream& out, std::ostream& err) 
         text = std::to_string(line);
         for (const CVariant& column : columns) {
           text += '\t';
-          text += VariantToText(rows->GetCollect(column.get()).get());
+          // A cell may hold ESC and the like: the terminal gets \x1b.
+          text += platform::Printable(VariantToText(rows->GetCollect(column.get()).get()));
         }
         text += '\n';
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -98,8 +108,7 @@ int RunCells(const std::string& workbook, std::ostream& out, std::ostream& err) 
       }
     }
   } catch (const _com_error& e) {
-    err << "Error: Com error Description: " << e.Description()
-        << "\r\n Message:" << e.ErrorMessage() << '\n';
+    PrintComError(e, err);
     return kImportFailed;
   }
   return kOk;

@@ -17,7 +17,7 @@ namespace {
 std::optional<std::string> ReadWhole(const std::string& path, std::ostream& err) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    err << "zembra-tp: cannot read '" << path << "'\n";
+    err << "zembra-tp: cannot read '" << platform::Printable(path) << "'\n";
     return std::nullopt;
   }
   // A TP file is 2 KiB; anything much larger is no TP file and is not read whole.
@@ -25,7 +25,7 @@ std::optional<std::string> ReadWhole(const std::string& path, std::ostream& err)
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (bytes.size() > 64 * 1024) {
-    err << "zembra-tp: '" << path << "' is far larger than a TP file\n";
+    err << "zembra-tp: '" << platform::Printable(path) << "' is far larger than a TP file\n";
     return std::nullopt;
   }
   return bytes;
@@ -49,9 +49,17 @@ std::string NameUtf8(const SatelliteInfo& s, const TpFileOptions& options) {
 
 namespace {
 
-// A name in the locale's character set, for the terminal.
+// A name as output shows it: UTF-8, with control characters and bytes that
+// are no character of the names' set escaped (\x1b), so a TP file cannot
+// drive the terminal; the bytes in the file stay as they are.
+std::string NameShown(const SatelliteInfo& s, const TpFileOptions& options) {
+  return platform::DisplayUtf8(
+      platform::WideFromNarrowLossless(s.sateName(), NamesCharset(options)));
+}
+
+// The same in the locale's character set, for the terminal.
 std::string NameForTerminal(const SatelliteInfo& s, const TpFileOptions& options) {
-  return platform::NarrowFromWide(platform::WideFromNarrow(s.sateName(), NamesCharset(options)));
+  return platform::NarrowFromWide(platform::Utf16FromUtf8(NameShown(s, options)));
 }
 
 char Polar(const TpInfo& t) { return t.polar() ? 'V' : 'H'; }
@@ -120,8 +128,8 @@ std::vector<std::size_t> UnassignedTps(const DecodedImage& image) {
 
 void ShowText(const std::string& path, const DecodedImage& image, const TpFileOptions& options,
               std::ostream& out) {
-  out << path << ": " << image.satellites.size() << " satellites, " << image.tps.size() << " TPs, "
-      << image.recordBytes() << " of 2016 record bytes used\n";
+  out << platform::Printable(path) << ": " << image.satellites.size() << " satellites, "
+      << image.tps.size() << " TPs, " << image.recordBytes() << " of 2016 record bytes used\n";
   char line[128];
   for (std::size_t k = 0; k < image.satellites.size(); ++k) {
     const SatelliteInfo& s = image.satellites[k];
@@ -153,13 +161,13 @@ void ShowText(const std::string& path, const DecodedImage& image, const TpFileOp
 
 void ShowJson(const std::string& path, const DecodedImage& image, const TpFileOptions& options,
               std::ostream& out) {
-  out << "{\n  \"file\": " << JsonString(path) << ",\n  \"size\": " << image.size
-      << ",\n  \"valid\": " << (image.valid() ? "true" : "false")
+  out << "{\n  \"file\": " << JsonString(platform::DisplayUtf8(path))
+      << ",\n  \"size\": " << image.size << ",\n  \"valid\": " << (image.valid() ? "true" : "false")
       << ",\n  \"recordBytes\": " << image.recordBytes()
       << ",\n  \"recordArea\": 2016,\n  \"satellites\": [";
   for (std::size_t k = 0; k < image.satellites.size(); ++k) {
     const SatelliteInfo& s = image.satellites[k];
-    out << (k ? "," : "") << "\n    {\"name\": " << JsonString(NameUtf8(s, options))
+    out << (k ? "," : "") << "\n    {\"name\": " << JsonString(NameShown(s, options))
         << ", \"localFre1\": " << s.localFre1() << ", \"localFre2\": " << s.localFre2()
         << ", \"tpIndex\": " << s.tpIndex() << ", \"tpCount\": " << s.tpCount() << ", \"tps\": [";
     const auto [first, last] = TpRange(image, k);

@@ -276,11 +276,15 @@ std::string DisplayUtf8(std::u16string_view wide) {
   return out;
 }
 
+std::string DisplayUtf8(std::string_view narrow) {
+  return DisplayUtf8(WideFromNarrowLossless(narrow));
+}
+
 CString Printable(std::string_view narrow) {
   bool plain = true;
   for (const char c : narrow) plain = plain && c >= 0x20 && c < 0x7F;
   if (plain) return CString(narrow);
-  return NarrowFromWide(Utf16FromUtf8(DisplayUtf8(WideFromNarrowLossless(narrow))));
+  return NarrowFromWide(Utf16FromUtf8(DisplayUtf8(narrow)));
 }
 
 }  // namespace platform

@@ -35,6 +35,8 @@ CString NarrowFromWideLossless(std::u16string_view wide, const std::string& char
 // DEL, C1) and surrogates that pair with nothing are written as \xNN or
 // \uNNNN, and so is each byte that WideFromNarrowLossless escaped (\xe9).
 std::string DisplayUtf8(std::u16string_view wide);
+// The same for a narrow text (a path, a cell's text).
+std::string DisplayUtf8(std::string_view narrow);
 // The same for a narrow text, in the narrow set: what a message may quote
 // of a file name, a cell or a TP file without the terminal acting on it.
 CString Printable(std::string_view narrow);

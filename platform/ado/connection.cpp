@@ -44,7 +44,7 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
   const std::string text = platform::NarrowFromWideLossless(connectionString);
   const std::optional<std::string> path = DataSourceOf(text);
   if (!path) Raise(E_FAIL, "The connection string names no Data Source.");
-  const std::string shown = platform::DisplayUtf8(platform::WideFromNarrowLossless(*path));
+  const std::string shown = platform::DisplayUtf8(*path);
   try {
     workbook_ = workbook::OpenWorkbook(*path);
   } catch (const workbook::Error& e) {

@@ -76,6 +76,25 @@ TEST_F(TpFiles, ShowListsSatellitesTheirTpsAndTheFindings) {
       zembra_cli::kUsageError);
 }
 
+// A name in a TP file is bytes: ESC, BEL and bytes that are no character
+// reach the terminal escaped, in text and JSON alike.
+TEST_F(TpFiles, NamesThatCouldDriveTheTerminalAreEscaped) {
+  const std::string hostile = ImageBytes({{9750, 10600, 0, 0, "\x1b[2J\x07\xe9"}}, {});
+  const std::string path = WriteTp("esc.bin", hostile);
+  EXPECT_EQ(Run([&](auto& o, auto& e) { return zembra_cli::RunShow(path, {}, o, e); }),
+            zembra_cli::kOk);
+  EXPECT_NE(out_.str().find("(0)  \\x1b[2J\\x07\\xe9\n"), std::string::npos) << out_.str();
+  TpFileOptions json;
+  json.json = true;
+  Run([&](auto& o, auto& e) { return zembra_cli::RunShow(path, json, o, e); });
+  EXPECT_NE(out_.str().find("\"name\": \"\\\\x1b[2J\\\\x07\\\\xe9\""), std::string::npos)
+      << out_.str();
+  const std::string plain = WriteTp("plain.bin", kImage);
+  Run([&](auto& o, auto& e) { return zembra_cli::RunDiff(plain, path, {}, o, e); });
+  EXPECT_EQ(out_.str().find('\x1b'), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("\\x1b[2J"), std::string::npos) << out_.str();
+}
+
 TEST_F(TpFiles, DiffSaysWhatChangedBySatellite) {
   const std::string before = WriteTp("old.bin", kImage);
   EXPECT_EQ(Run([&](auto& o, auto& e) { return zembra_cli::RunDiff(before, before, {}, o, e); }),

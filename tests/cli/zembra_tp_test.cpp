@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "report/LogStd.h"
 #include "support/channel_workbook.h"
+#include "support/hostile_workbooks.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -140,6 +141,55 @@ TEST_F(ZembraTp, CellsShowsWhatTheImportReads) {
             "2\t#Sat\t19.2E\t9750.00000000\t10600.00000000\n"
             "3\t\t\t\t\n"
             "4\ttp\t10729.50000000\t22000.00000000\t v \n");
+}
+
+TEST_F(ZembraTp, CellsEscapesWhatCouldDriveTheTerminal) {
+  ChannelTable odd{"Odd", {{"#_x001B_[2J_x0007_", "19.2E", "9750", "10600"}}};
+  std::ostringstream out, err;
+  EXPECT_EQ(zembra_cli::RunCells(Workbook({odd}), out, err), zembra_cli::kOk) << err.str();
+  EXPECT_EQ(out.str(), "Odd$\n2\t#\\x1b[2J\\x07\t19.2E\t9750.00000000\t10600.00000000\n");
+}
+
+// A damaged workbook fails the build: the old TP file stays, and the
+// operator reads which file is damaged and how, on stderr as in the report.
+TEST_F(ZembraTp, ADamagedWorkbookNeverReplacesTheTpFile) {
+  std::ofstream(Output(), std::ios::binary) << "old TP file";
+  for (const HostileWorkbook& hostile : HostileWorkbooks()) {
+    SCOPED_TRACE(hostile.name);
+    const std::string book = (dir_.path() / hostile.name).string();
+    std::ofstream(book, std::ios::binary) << hostile.bytes;
+    EXPECT_EQ(Build(book, Output()), zembra_cli::kImportFailed);
+    EXPECT_EQ(ReadFileBytes(Output()), "old TP file");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_NE(err_.str().find("Error: Com error Description: "), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("'" + book + "'"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(hostile.mentions), std::string::npos) << err_.str();
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(zembra_cli::RunCells((dir_.path() / "none.xlsx").string(), out, err),
+            zembra_cli::kImportFailed);
+  EXPECT_EQ(
+      err.str(),
+      "Error: Open excel file failed!\nError: Com error Description: Cannot open the workbook '" +
+          (dir_.path() / "none.xlsx").string() +
+          "': there is no file of that name.\r\n Message:Unspecified error\n");
+}
+
+// Names in other character sets than the locale's open as any other, and
+// are shown with their odd bytes escaped.
+TEST_F(ZembraTp, AWorkbookNamedInLatin1OrGbkBuildsTheSameTpFile) {
+  ASSERT_EQ(Build(kExamples + "/channels.xlsx", Output()), zembra_cli::kOk) << err_.str();
+  const std::string image = ReadFileBytes(Output());
+  for (const std::string name : {"caf\xe9.xlsx", "\xd6\xd0\xd0\xc7.xlsx"}) {
+    const std::string book = (dir_.path() / name).string();
+    fs::copy_file(kExamples + "/channels.xlsx", book);
+    const std::string tp = book + ".bin";
+    ASSERT_EQ(Build(book, tp), zembra_cli::kOk) << err_.str();
+    EXPECT_EQ(ReadFileBytes(tp), image);
+    EXPECT_EQ(out_.str().find(name), std::string::npos) << "raw bytes reach the terminal";
+  }
+  EXPECT_NE(out_.str().find("\\xd6\\xd0\\xd0\\xc7.xlsx.bin: 6 satellites"), std::string::npos)
+      << out_.str();
 }
 
 std::pair<int, std::string> RunProgram(const std::string& arguments,

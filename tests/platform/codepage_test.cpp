@@ -50,8 +50,7 @@ TEST(Codepage, NamesSurviveTheWayToUtf16AndBackWhateverTheirBytes) {
     }
   }
   EXPECT_EQ(platform::WideFromNarrowLossless("\xd6\xd0\x81", "GBK"), u"中\xDC81");
-  EXPECT_EQ(platform::DisplayUtf8(platform::WideFromNarrowLossless("caf\xe9 \xe4\xb8\xad")),
-            "caf\\xe9 中");
+  EXPECT_EQ(platform::DisplayUtf8(std::string_view("caf\xe9 \xe4\xb8\xad")), "caf\\xe9 中");
 }
 
 TEST(Codepage, PrintableEscapesControlsAndBytesThatAreNoCharacters) {
