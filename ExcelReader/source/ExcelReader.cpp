@@ -63,7 +63,8 @@ bool CExcelReader::Open(const CString& path) {
   if (g_bOleNotStarted) {
     if (const HRESULT hr = ado::OleInitialize(); FAILED(hr)) {
       m_nError = 1;
-      m_openError.emplace(hr);
+      m_openError.emplace(hr, "Cannot open the workbook '" + platform::DisplayUtf8(path) +
+                                  "': the object runtime did not start.");
       return false;
     }
     g_bOleNotStarted = 0;
@@ -71,7 +72,9 @@ bool CExcelReader::Open(const CString& path) {
   m_pConnection.Release();
   if (const HRESULT hr = ado::CreateConnection(m_pConnection); hr != S_OK) {
     m_nError = 2;
-    m_openError.emplace(FAILED(hr) ? hr : E_FAIL);
+    m_openError.emplace(FAILED(hr) ? hr : E_FAIL,
+                        "Cannot open the workbook '" + platform::DisplayUtf8(path) +
+                            "': no connection to the workbook provider could be made.");
     return false;
   }
   const CString connectionString = FillTemplate(kConnectionString, path);

@@ -121,6 +121,7 @@ TEST_F(ExcelReaderTest, StartUpAndCreationFailures) {
   EXPECT_EQ(reader.m_nError, 1);
   ASSERT_TRUE(reader.m_openError.has_value());
   EXPECT_EQ(reader.m_openError->Error(), E_FAIL);
+  EXPECT_NE(reader.m_openError->Description().find(book_), std::string::npos);
   EXPECT_EQ(g_bOleNotStarted, 1) << "the next Open tries again";
   EXPECT_TRUE(reader.Open(book_));
   EXPECT_EQ(g_bOleNotStarted, 0);
