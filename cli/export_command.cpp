@@ -59,7 +59,7 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
 
   lxw_workbook* book = workbook_new(workbook.c_str());
   if (book == nullptr) {
-    err << "zembra-tp: cannot create '" << workbook << "'\n";
+    err << "zembra-tp: cannot create '" << platform::Printable(workbook) << "'\n";
     return kCannotWrite;
   }
   lxw_worksheet* sheet = workbook_add_worksheet(book, "TP file");
@@ -91,11 +91,11 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
     for (std::size_t j = first; j < last; ++j) writeTp(image->tps[j]);
   }
   if (workbook_close(book) != LXW_NO_ERROR) {
-    err << "zembra-tp: cannot write '" << workbook << "'\n";
+    err << "zembra-tp: cannot write '" << platform::Printable(workbook) << "'\n";
     return kCannotWrite;
   }
-  out << "Wrote " << workbook << ": " << image->satellites.size() << " satellites, "
-      << row - image->satellites.size() << " TP rows\n";
+  out << "Wrote " << platform::Printable(workbook) << ": " << image->satellites.size()
+      << " satellites, " << row - image->satellites.size() << " TP rows\n";
   return image->valid() ? kOk : kImportFailed;
 }
 

@@ -52,6 +52,11 @@ XmlStream::XmlStream(std::unique_ptr<ZipMember> member, XmlHandler& handler, Xml
   XML_SetStartDoctypeDeclHandler(parser_, &XmlStream::OnDoctype);
   XML_SetEntityDeclHandler(parser_, &XmlStream::OnEntity);
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
+  // Pump grows its chunks while a token is open; expat's own deferral would
+  // hold back tokens that are complete and so count them as unfinished.
+  XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
+#endif
 }
 
 XmlStream::~XmlStream() { XML_ParserFree(parser_); }
