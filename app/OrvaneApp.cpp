@@ -1,12 +1,15 @@
 #include "app/OrvaneApp.h"
 
 #include <clocale>
+#include <csignal>
 
 #include "app/OrvaneDlg.h"
 
 bool COrvaneApp::OnInit() {
   if (!wxApp::OnInit()) return false;
   std::setlocale(LC_CTYPE, "");  // texts in the desktop's character set
+  // A file size limit is then an ordinary write error that Save reports.
+  std::signal(SIGXFSZ, SIG_IGN);
   return true;
 }
 

@@ -10,8 +10,8 @@
 #include "app/icons/zembra_icon_16.xpm"
 #include "app/icons/zembra_icon_32.xpm"
 #include "app/icons/zembra_icon_48.xpm"
-#include "platform/atomic_file.h"
 #include "platform/codepage.h"
+#include "platform/output_file.h"
 #include "report/LogStd.h"
 
 namespace {
@@ -111,7 +111,9 @@ void COrvaneDlg::OnSaveClicked(wxCommandEvent&) {
   const std::optional<std::string> target = m_services.chooseTpFile(this);
   if (!target) return;
   std::string reason;
-  if (!platform::WriteFileAtomically(*target, m_image.m_pData, m_image.m_nSize, &reason)) {
+  const std::string_view bytes(reinterpret_cast<const char*>(m_image.m_pData), m_image.m_nSize);
+  if (platform::WriteOutputFile(*target, bytes, /*keepIdentical=*/false, &reason) ==
+      platform::OutputResult::Failed) {
     ShowMessage("The TP file was not saved: " + wxString(reason), "Error", wxOK | wxICON_ERROR);
     return;
   }

@@ -4,8 +4,8 @@
 #include "ExcelReader/source/TpImport.h"
 #include "ExcelReader/source/VariantToText.h"
 #include "image/FlashInfoImage.h"
-#include "platform/atomic_file.h"
 #include "platform/codepage.h"
+#include "platform/output_file.h"
 #include "report/LogStd.h"
 
 namespace zembra_cli {
@@ -47,12 +47,15 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   }
   // A TP file that already holds these bytes is left as it is: its time
   // stamp keeps telling tools like make and rsync that nothing changed.
-  const bool unchanged = platform::FileHoldsExactly(output, image.m_pData, image.m_nSize);
   std::string reason;
-  if (!unchanged && !platform::WriteFileAtomically(output, image.m_pData, image.m_nSize, &reason)) {
+  const platform::OutputResult written = platform::WriteOutputFile(
+      output, std::string_view(reinterpret_cast<const char*>(image.m_pData), image.m_nSize),
+      /*keepIdentical=*/true, &reason);
+  if (written == platform::OutputResult::Failed) {
     err << "zembra-tp: " << reason << '\n';
     return kCannotWrite;
   }
+  const bool unchanged = written == platform::OutputResult::Unchanged;
   out << (unchanged ? "Unchanged " : "Wrote ") << platform::Printable(output) << ": "
       << outcome.satellites << " satellites, " << outcome.tps << " TPs, " << outcome.recordBytes()
       << " of " << kFlashRecordAreaSize << " record bytes used";

@@ -1,9 +1,13 @@
 // zembra-tp export: a workbook, written with libxlsxwriter, that `build`
 // turns back into the same TP file.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/tp_file_support.h"
 #include "platform/codepage.h"
+#include "platform/output_file.h"
 
 namespace zembra_cli {
 namespace {
@@ -39,10 +44,36 @@ std::optional<std::string> Unrepresentable(const SatelliteInfo& s, const TpFileO
   return std::nullopt;
 }
 
+// The whole content of a file from its start.
+bool ReadWholeDescriptor(int fd, std::string& bytes) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool EndsInXlsx(const std::string& path) {
+  constexpr std::string_view kExtension = ".xlsx";
+  return path.size() > kExtension.size() &&
+         std::equal(kExtension.rbegin(), kExtension.rend(), path.rbegin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
 }  // namespace
 
 int RunExport(const std::string& tpFile, const std::string& workbook, const TpFileOptions& options,
               std::ostream& out, std::ostream& err) {
+  if (!EndsInXlsx(workbook)) {
+    err << "zembra-tp: export writes .xlsx workbooks; '" << platform::Printable(workbook)
+        << "' does not end in .xlsx\n";
+    return kUsageError;
+  }
   const auto image = LoadTpFile(tpFile, err);
   if (!image) return kUsageError;
   for (const ImageFinding& f : image->findings) {
@@ -57,9 +88,17 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
   }
   if (!representable) return kImportFailed;
 
-  lxw_workbook* book = workbook_new(workbook.c_str());
+  // libxlsxwriter writes only to a file it names itself: it writes into an
+  // anonymous file in memory, whose bytes then go out through the writer
+  // every output takes (a symlink replaced, never written through; the old
+  // workbook kept whole on any failure).
+  const int memory = ::memfd_create("zembra-export", MFD_CLOEXEC);
+  const std::string inMemory = "/proc/self/fd/" + std::to_string(memory);
+  lxw_workbook* book = memory >= 0 ? workbook_new(inMemory.c_str()) : nullptr;
   if (book == nullptr) {
-    err << "zembra-tp: cannot create '" << platform::Printable(workbook) << "'\n";
+    if (memory >= 0) ::close(memory);
+    err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook)
+        << "': " << std::strerror(errno) << '\n';
     return kCannotWrite;
   }
   lxw_worksheet* sheet = workbook_add_worksheet(book, "TP file");
@@ -90,8 +129,19 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
     const auto [first, last] = TpRange(*image, k);
     for (std::size_t j = first; j < last; ++j) writeTp(image->tps[j]);
   }
-  if (workbook_close(book) != LXW_NO_ERROR) {
-    err << "zembra-tp: cannot write '" << platform::Printable(workbook) << "'\n";
+  const lxw_error made = workbook_close(book);
+  std::string bytes;
+  const bool read = made == LXW_NO_ERROR && ReadWholeDescriptor(memory, bytes);
+  ::close(memory);
+  std::string reason;
+  if (!read) {
+    err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook) << "'"
+        << (made != LXW_NO_ERROR ? std::string(": ") + lxw_strerror(made) : std::string()) << '\n';
+    return kCannotWrite;
+  }
+  if (platform::WriteOutputFile(workbook, bytes, /*keepIdentical=*/false, &reason) ==
+      platform::OutputResult::Failed) {
+    err << "zembra-tp: " << reason << '\n';
     return kCannotWrite;
   }
   out << "Wrote " << platform::Printable(workbook) << ": " << image->satellites.size()
