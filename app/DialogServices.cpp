@@ -27,7 +27,7 @@ DialogServices DialogServices::Desktop() {
     return Choose(owner, kTpFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   };
   services.openReport = [](const std::string& path) {
-    wxLaunchDefaultApplication(wxString(path.c_str(), *wxConvFileName));
+    return wxLaunchDefaultApplication(wxString(path.c_str(), *wxConvFileName));
   };
   return services;
 }

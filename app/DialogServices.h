@@ -12,8 +12,9 @@ struct DialogServices {
   // The full path the operator confirmed, or nothing when cancelled.
   std::function<std::optional<std::string>(wxWindow* owner)> chooseWorkbook;
   std::function<std::optional<std::string>(wxWindow* owner)> chooseTpFile;
-  // Opens the report in the desktop's program for it.
-  std::function<void(const std::string& reportPath)> openReport;
+  // Opens the report in the desktop's program for it; false when the
+  // desktop started none.
+  std::function<bool(const std::string& reportPath)> openReport;
 
   // wxFileDialog and wxLaunchDefaultApplication.
   static DialogServices Desktop();

@@ -68,10 +68,23 @@ int COrvaneDlg::ShowMessage(const wxString& text, const wxString& caption, long 
   return box.ShowModal();
 }
 
-void COrvaneDlg::OfferReport(const wxString& text, long icon) {
+// Asks whether to view the report; when the report could not be written,
+// or the desktop cannot show it, says so instead of doing nothing visible.
+void COrvaneDlg::OfferReport(const wxString& question, const std::string& reportFailure,
+                             long icon) {
   const wxString caption = icon == wxICON_ERROR ? "error" : "warning";
-  if (ShowMessage(text, caption, wxYES_NO | icon) == wxID_YES) {
-    m_services.openReport(CLogStd::GetReportPath());
+  if (!reportFailure.empty()) {
+    const wxString head = question.BeforeFirst(',');
+    ShowMessage(head + ", and the report could not be written: " + wxString(reportFailure), caption,
+                wxOK | icon);
+    return;
+  }
+  if (ShowMessage(question, caption, wxYES_NO | icon) != wxID_YES) return;
+  const std::string report = CLogStd::GetReportPath();
+  if (!m_services.openReport(report)) {
+    ShowMessage(
+        "The report could not be shown; it is " + wxString::FromUTF8(platform::DisplayUtf8(report)),
+        "warning", wxOK | wxICON_WARNING);
   }
 }
 
@@ -81,7 +94,8 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   m_workbookPath = *chosen;
   const ImportOutcome outcome = ImportWorkbook(m_workbookPath, m_image);
   if (!outcome.good) {
-    OfferReport("Import excel file failed, do you want to view the error report?", wxICON_ERROR);
+    OfferReport("Import excel file failed, do you want to view the error report?",
+                outcome.reportFailure, wxICON_ERROR);
     return;
   }
   if (!outcome.imageBuilt) {
@@ -94,7 +108,7 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
     ShowMessage(NoSatelliteText(), "warning", wxOK | wxICON_WARNING);
   } else if (outcome.entryCount > 0) {
     OfferReport("Import excel file finished with warnings, do you want to view the report?",
-                wxICON_WARNING);
+                outcome.reportFailure, wxICON_WARNING);
   }
 }
 

@@ -26,7 +26,7 @@ class COrvaneDlg : public wxDialog {
 
  private:
   int ShowMessage(const wxString& text, const wxString& caption, long style);
-  void OfferReport(const wxString& text, long icon);
+  void OfferReport(const wxString& question, const std::string& reportFailure, long icon);
 
   wxIconBundle m_icon;
   CString m_workbookPath;

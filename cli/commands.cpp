@@ -22,12 +22,19 @@ void PrintComError(const _com_error& e, std::ostream& err) {
       << '\n';
 }
 
+// Where the entries are: "Report: PATH", or why there is no report.
+std::string ReportPlace(const ImportOutcome& outcome) {
+  return outcome.reportFailure.empty()
+             ? "Report: " + platform::Printable(outcome.reportPath)
+             : "The report could not be written: " + outcome.reportFailure;
+}
+
 void PrintEntries(const ImportOutcome& outcome, std::ostream& err) {
   for (const ReportedEntry& entry : outcome.entries)
     err << LevelLabel(entry.level) << entry.message << '\n';
   if (outcome.entryCount > outcome.entries.size()) {
-    err << "... and " << outcome.entryCount - outcome.entries.size()
-        << " more entries in the report: " << platform::Printable(outcome.reportPath) << '\n';
+    err << "... and " << outcome.entryCount - outcome.entries.size() << " more entries. "
+        << ReportPlace(outcome) << '\n';
   }
 }
 
@@ -40,9 +47,8 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   if (!outcome.good || !outcome.imageBuilt) {
     PrintEntries(outcome, err);
     if (outcome.good) err << "Error: not enough memory to build the TP image\n";
-    err << "Import of '" << platform::Printable(workbook)
-        << "' failed; no TP file was written. Report: " << platform::Printable(outcome.reportPath)
-        << '\n';
+    err << "Import of '" << platform::Printable(workbook) << "' failed; no TP file was written. "
+        << ReportPlace(outcome) << '\n';
     return kImportFailed;
   }
   // A TP file that already holds these bytes is left as it is: its time
@@ -59,11 +65,15 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   out << (unchanged ? "Unchanged " : "Wrote ") << platform::Printable(output) << ": "
       << outcome.satellites << " satellites, " << outcome.tps << " TPs, " << outcome.recordBytes()
       << " of " << kFlashRecordAreaSize << " record bytes used";
-  if (outcome.entryCount > 0) {
+  if (outcome.entryCount > 0 && outcome.reportFailure.empty()) {
     out << "; the report has " << outcome.entryCount
         << " entries: " << platform::Printable(outcome.reportPath);
   }
   out << '\n';
+  if (outcome.entryCount > 0 && !outcome.reportFailure.empty()) {
+    PrintEntries(outcome, err);  // they are nowhere else
+    err << ReportPlace(outcome) << '\n';
+  }
   if (outcome.noSatellite()) {
     err << "Warning: no sheet of '" << platform::Printable(workbook) << "' has the columns "
         << kSatelliteColumns[0] << ", " << kSatelliteColumns[1] << ", " << kSatelliteColumns[2]

@@ -1,6 +1,11 @@
 #include "report/LogStd.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 #include <cstdio>
@@ -13,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/module_path.h"
 
 namespace {
@@ -41,9 +47,12 @@ struct ReportState {
   CString todaysPath;          // the report file of todaysDate (yyyymmdd)
   int todaysDate = 0;
   ReportListener listener;
-  int batches = 0;                 // ReportBatch objects alive
-  std::FILE* batchFile = nullptr;  // today's report, open while batches > 0
-  CString batchPath;
+  int sessions = 0;     // ReportSession objects alive
+  int lockFd = -1;      // the Log folder's lock, held while sessions > 0
+  int sessionFd = -1;   // today's report, open while sessions > 0
+  CString sessionPath;  // the path sessionFd was opened for (or failed to)
+  std::string pending;  // entries of the session not yet written
+  std::string failure;  // why an entry of the session missed the report
 };
 
 ReportState& State() {
@@ -167,6 +176,68 @@ void AppendMessageOnDisk(CString& out, std::string_view text) {
   }
 }
 
+// The first reason an entry did not reach the report; an import tells it.
+void NoteFailure(const std::string& why) {
+  if (State().failure.empty()) State().failure = why;
+}
+
+std::string Quoted(const CString& path) { return "'" + platform::Printable(path) + "'"; }
+
+// Opens today's report for appending: a regular file only, never through a
+// link (a link there is removed and replaced by a file, as clearing the
+// report would) and never waiting on a pipe or device, which is left alone.
+// -1 when the report cannot be written, with the reason noted.
+int OpenReport(const CString& path) {
+  constexpr int kFlags =
+      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(path.c_str(), kFlags, 0666);
+  struct stat st {};
+  if (fd < 0 && errno == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    ::unlink(path.c_str());
+    fd = ::open(path.c_str(), kFlags, 0666);
+  }
+  if (fd < 0) {
+    NoteFailure(Quoted(path) + ": " + std::strerror(errno));
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    NoteFailure(Quoted(path) + " is not a regular file");
+    return -1;
+  }
+  return fd;
+}
+
+// Appends bytes to the report open at fd; a failure is noted.
+void AppendToReport(int fd, const CString& path, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      NoteFailure(Quoted(path) + ": " + std::strerror(errno));
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Writes out the session's pending entries.
+void FlushSession() {
+  ReportState& state = State();
+  if (state.sessionFd >= 0) AppendToReport(state.sessionFd, state.sessionPath, state.pending);
+  state.pending.clear();
+}
+
+void CloseSessionFile() {
+  ReportState& state = State();
+  FlushSession();
+  if (state.sessionFd >= 0 && ::close(state.sessionFd) != 0) {
+    NoteFailure(Quoted(state.sessionPath) + ": " + std::strerror(errno));
+  }
+  state.sessionFd = -1;
+  state.sessionPath.clear();
+}
+
 }  // namespace
 
 std::string_view ReportEntryTemplate() { return kEntryTemplate; }
@@ -268,38 +339,58 @@ void CLogStd::WriteEntry(const CString& message) {
     std::lock_guard<std::recursive_mutex> guard(ReportLock());
     ReportState& state = State();
     const CString& path = TodaysReportPath();
-    if (state.batches == 0) {
-      if (std::FILE* file = std::fopen(path.c_str(), "ab")) {
-        std::fwrite(block.data(), 1, block.size(), file);
-        std::fclose(file);
+    if (state.sessions == 0) {
+      if (const int fd = OpenReport(path); fd >= 0) {
+        AppendToReport(fd, path, block);
+        ::close(fd);
       }
     } else {
-      if (state.batchFile != nullptr && state.batchPath != path) {
-        std::fclose(std::exchange(state.batchFile, nullptr));
+      if (state.sessionPath != path) {  // the first entry, or past midnight
+        CloseSessionFile();
+        state.sessionPath = path;
+        state.sessionFd = OpenReport(path);
       }
-      if (state.batchFile == nullptr) {
-        state.batchFile = std::fopen(path.c_str(), "ab");
-        state.batchPath = path;
-        // An entry is about 400 bytes: write them out 64 KiB at a time.
-        if (state.batchFile != nullptr) std::setvbuf(state.batchFile, nullptr, _IOFBF, 1 << 16);
-      }
-      if (state.batchFile != nullptr) std::fwrite(block.data(), 1, block.size(), state.batchFile);
+      // An entry is about 400 bytes: they are written 64 KiB at a time.
+      if (state.sessionFd >= 0) state.pending += block;
+      if (state.pending.size() >= (1 << 16)) FlushSession();
     }
   }
   if (State().listener) State().listener(m_nLevel, message);
 }
 
-ReportBatch::ReportBatch() {
-  std::lock_guard<std::recursive_mutex> guard(ReportLock());
-  ++State().batches;
-}
-
-ReportBatch::~ReportBatch() {
+ReportSession::ReportSession() {
   std::lock_guard<std::recursive_mutex> guard(ReportLock());
   ReportState& state = State();
-  if (--state.batches == 0 && state.batchFile != nullptr) {
-    std::fclose(std::exchange(state.batchFile, nullptr));
+  if (state.sessions++ > 0) return;
+  const CString path = TodaysReportPath();
+  // Another import, in this process or another, finishes its report first.
+  const CString lock = path.substr(0, path.rfind('/') + 1) + ".lock";
+  state.lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (state.lockFd >= 0) {
+    while (::flock(state.lockFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
   }
+  state.failure.clear();
+  // The report holds this import alone. Only a file or a link is removed;
+  // anything else at the path stays, and the entries will say so.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+    ::unlink(path.c_str());
+  }
+}
+
+ReportSession::~ReportSession() {
+  std::lock_guard<std::recursive_mutex> guard(ReportLock());
+  ReportState& state = State();
+  if (--state.sessions > 0) return;
+  CloseSessionFile();
+  if (state.lockFd >= 0) ::close(std::exchange(state.lockFd, -1));  // releases the lock
+}
+
+std::string ReportSession::WriteFailure() const {
+  std::lock_guard<std::recursive_mutex> guard(ReportLock());
+  FlushSession();
+  return State().failure;
 }
 
 ReportListener SetReportListener(ReportListener listener) {

@@ -3,7 +3,8 @@
 // appended to today's report file, "Log/YYYY-MM-DD.log.html" beside the
 // program. An entry is written by constructing a CLogStd with the reporting
 // line and a level, calling WriteText or WriteFormat once, and destroying it.
-// Writing never fails outward: an entry that cannot be written is dropped.
+// Writing never fails outward: an entry that cannot be written is dropped
+// (and a ReportSession remembers that it was).
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -76,16 +77,23 @@ class CLogStd {
   std::int32_t m_nLevel;
 };
 
-// While a batch lives, today's report stays open and entries are appended
-// through one buffer instead of opening, appending and closing the file for
-// each; the file is complete on disk when the last batch ends. An import
-// that writes a million entries takes seconds instead of minutes.
-class ReportBatch {
+// One import's hold on the report. It waits until no other import (in this
+// process or another: an advisory lock on the Log folder's ".lock" file)
+// holds the report, then clears today's report so that it holds this import
+// alone, and keeps the report open until it ends, writing entries out 64 KiB
+// at a time (an import may write a million entries). It remembers whether
+// every entry reached the file: a report on a full disk, or a pipe or
+// folder at its path, is then told to the operator instead of a report.
+class ReportSession {
  public:
-  ReportBatch();
-  ~ReportBatch();
-  ReportBatch(const ReportBatch&) = delete;
-  ReportBatch& operator=(const ReportBatch&) = delete;
+  ReportSession();
+  ~ReportSession();
+  ReportSession(const ReportSession&) = delete;
+  ReportSession& operator=(const ReportSession&) = delete;
+
+  // Empty while every entry of the session reached the report; else why one
+  // did not (the file and the system's reason).
+  std::string WriteFailure() const;
 };
 
 // Called for every entry written (level, message), whether or not it reached

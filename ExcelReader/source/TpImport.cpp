@@ -1,17 +1,8 @@
 #include "ExcelReader/source/TpImport.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "ExcelReader/source/SatelliteReader.h"
 #include "image/FlashInfoImage.h"
 #include "report/LogStd.h"
-
-void ClearTodaysReport() {
-  std::error_code ec;
-  const std::filesystem::path report(CLogStd::GetReportPath());
-  if (std::filesystem::is_regular_file(report, ec)) std::filesystem::remove(report, ec);
-}
 
 namespace {
 // Hears the report entries of one import, and stops hearing on every way out.
@@ -35,10 +26,9 @@ class EntryRecorder {
 
 ImportOutcome ImportWorkbook(const CString& path, CBuffer& image) {
   ImportOutcome outcome;
-  ClearTodaysReport();
   {
+    ReportSession report;  // today's report starts afresh and holds this import alone
     EntryRecorder recorder(outcome);
-    ReportBatch batch;
     CSatelliteReader reader;
     reader.Open(path);
     outcome.good = reader.ReadAll();
@@ -48,6 +38,7 @@ ImportOutcome ImportWorkbook(const CString& path, CBuffer& image) {
       outcome.tps = reader.m_vecTp.size();
       outcome.imageBuilt = BuildFlashInfoImage(image, reader.m_vecSatellite, reader.m_vecTp);
     }
+    outcome.reportFailure = report.WriteFailure();
   }
   outcome.reportPath = CLogStd::GetReportPath();
   return outcome;

@@ -25,6 +25,9 @@ struct ImportOutcome {
   std::vector<ReportedEntry> entries;
   std::size_t entryCount = 0;
   CString reportPath;
+  // Why entries did not reach the report (full disk, a pipe at its path);
+  // empty when the report holds them all.
+  std::string reportFailure;
 
   // A good import that found no table with the four columns.
   bool noSatellite() const { return good && satellites == 0; }
@@ -34,6 +37,3 @@ struct ImportOutcome {
 // Runs the import of the workbook at path. The image is replaced only when
 // the import is good; otherwise it keeps what it held.
 ImportOutcome ImportWorkbook(const CString& path, CBuffer& image);
-
-// Removes today's report when it is a file (a folder of that name is left).
-void ClearTodaysReport();

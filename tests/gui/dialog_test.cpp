@@ -66,7 +66,10 @@ class DialogTest : public ::testing::Test {
       ++tpFileChoices_;
       return nextTpFile_;
     };
-    services.openReport = [this](const std::string& path) { opened_.push_back(path); };
+    services.openReport = [this](const std::string& path) {
+      opened_.push_back(path);
+      return viewerStarts_;
+    };
     dialog_ = new COrvaneDlg(services);
   }
   void TearDown() override {
@@ -132,6 +135,7 @@ class DialogTest : public ::testing::Test {
   std::optional<std::string> nextWorkbook_, nextTpFile_;
   int workbookChoices_ = 0, tpFileChoices_ = 0;
   std::vector<std::string> opened_;
+  bool viewerStarts_ = true;
 };
 
 const std::string kFailed = "Import excel file failed, do you want to view the error report?";
@@ -206,6 +210,25 @@ TEST_F(DialogTest, AFailedImportOffersTheReport) {
   EXPECT_EQ(shown[0].message, "There is no TP data to save, please open a valid Excel file first!");
   EXPECT_EQ(shown[0].caption, "Error");
   EXPECT_EQ(tpFileChoices_, 0);
+}
+
+TEST_F(DialogTest, AReportThatCannotBeShownOrWrittenIsNeverAnOfferThatDoesNothing) {
+  const std::string bad = Book("bad.xlsx", {{"S", {{"#A", "1", "1", "1"}}}});
+  viewerStarts_ = false;
+  auto shown = Open(bad, {wxID_YES, wxID_OK});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].message, "The report could not be shown; it is " + CLogStd::GetReportPath());
+  EXPECT_EQ(shown[1].caption, "warning");
+  // A folder where today's report goes: there is no report to offer.
+  std::filesystem::remove(CLogStd::GetReportPath());
+  std::filesystem::create_directory(CLogStd::GetReportPath());
+  shown = Open(bad, {wxID_OK});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, "Import excel file failed, and the report could not be written: '" +
+                                  CLogStd::GetReportPath() + "': Is a directory");
+  EXPECT_EQ(shown[0].caption, "error");
+  EXPECT_EQ(shown[0].buttons, wxOK);
+  EXPECT_EQ(opened_.size(), 1u);
 }
 
 TEST_F(DialogTest, AGoodImportThenAFailedOneSavesTheGoodImage) {
