@@ -1,7 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -14,20 +18,43 @@
 namespace zembra_cli {
 namespace {
 
+// A TP file's bytes. Opened without blocking and read only when it is a
+// regular file: a pipe, device or folder is refused with the reason.
 std::optional<std::string> ReadWhole(const std::string& path, std::ostream& err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err << "zembra-tp: cannot read '" << platform::Printable(path) << "'\n";
+  const auto fail = [&](const std::string& why) {
+    err << "zembra-tp: cannot read '" << platform::Printable(path) << "': " << why << '\n';
     return std::nullopt;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? "it is a folder, not a TP file"
+                : st.st_mode != 0   ? "it is not a file (a device, a pipe or a socket)"
+                                    : std::strerror(error));
   }
   // A TP file is 2 KiB; anything much larger is no TP file and is not read whole.
   std::string bytes(64 * 1024 + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (bytes.size() > 64 * 1024) {
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail(std::strerror(error));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got > 64 * 1024) {
     err << "zembra-tp: '" << platform::Printable(path) << "' is far larger than a TP file\n";
     return std::nullopt;
   }
+  bytes.resize(got);
   return bytes;
 }
 
@@ -272,6 +299,15 @@ int RunDiff(const std::string& oldFile, const std::string& newFile, const TpFile
   const auto a = LoadTpFile(oldFile, err);
   const auto b = a ? LoadTpFile(newFile, err) : std::nullopt;
   if (!a || !b) return kUsageError;
+  // Differences between damaged files would say nothing true.
+  for (const auto& [image, path] : {std::pair{&*a, &oldFile}, std::pair{&*b, &newFile}}) {
+    if (!image->valid()) {
+      err << "zembra-tp: '" << platform::Printable(*path)
+          << "' is not a valid TP file: " << image->findings.front().message
+          << " (zembra-tp show lists every finding)\n";
+      return kUsageError;
+    }
+  }
   std::ostringstream changes;
   for (const auto& [i, j] : PairSatellites(*a, *b)) {
     if (!j) {

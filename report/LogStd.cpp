@@ -197,7 +197,9 @@ int OpenReport(const CString& path) {
     fd = ::open(path.c_str(), kFlags, 0666);
   }
   if (fd < 0) {
-    NoteFailure(Quoted(path) + ": " + std::strerror(errno));
+    // ENXIO: a pipe that nobody reads.
+    NoteFailure(Quoted(path) + (errno == ENXIO ? std::string(" is not a regular file")
+                                               : ": " + std::string(std::strerror(errno))));
     return -1;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,6 +1,7 @@
 // zembra-tp show, diff and export on TP files, and the round trip
 // export -> build over thousands of generated images.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <sstream>
@@ -116,6 +117,43 @@ TEST_F(TpFiles, DiffSaysWhatChangedBySatellite) {
             "Satellite changed: Hot Bird (2)\n"
             "  name Asia -> Hot Bird\n"
             "  TP added: 4000 H 1000\n");
+}
+
+// TP-file inputs are read only when they are regular files: a folder, a
+// pipe or a device is refused at once (never a hang, never "0 bytes"), and
+// diff refuses to compare a file that is no valid TP file.
+TEST_F(TpFiles, InputsThatAreNoTpFileAreRefusedWithTheReason) {
+  const std::string good = WriteTp("good.bin", kImage);
+  const std::string fifo = dir_.dir() + "pipe.bin";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path, says;
+  } cases[] = {
+      {dir_.dir() + "none.bin", "No such file or directory"},
+      {dir_.path().string(), "it is a folder, not a TP file"},
+      {fifo, "it is not a file (a device, a pipe or a socket)"},
+      {"/dev/zero", "it is not a file (a device, a pipe or a socket)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string says = "zembra-tp: cannot read '" + c.path + "': " + c.says + "\n";
+    EXPECT_EQ(Run([&](auto& o, auto& e) { return zembra_cli::RunShow(c.path, {}, o, e); }),
+              zembra_cli::kUsageError);
+    EXPECT_EQ(err_.str(), says);
+    EXPECT_EQ(Run([&](auto& o, auto& e) { return zembra_cli::RunDiff(good, c.path, {}, o, e); }),
+              zembra_cli::kUsageError);
+    EXPECT_EQ(err_.str(), says);
+    EXPECT_EQ(Run([&](auto& o, auto& e) {
+                return zembra_cli::RunExport(c.path, dir_.dir() + "out.xlsx", {}, o, e);
+              }),
+              zembra_cli::kUsageError);
+    EXPECT_EQ(err_.str(), says);
+  }
+  const std::string cut = WriteTp("cut.bin", kImage.substr(0, 1000));
+  EXPECT_EQ(Run([&](auto& o, auto& e) { return zembra_cli::RunDiff(good, cut, {}, o, e); }),
+            zembra_cli::kUsageError);
+  EXPECT_EQ(err_.str().find("zembra-tp: '" + cut + "' is not a valid TP file: "), 0u) << err_.str();
+  EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(TpFiles, ExportRefusesNamesTheImportCannotGiveBack) {

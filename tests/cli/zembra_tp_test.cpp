@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -237,6 +238,79 @@ TEST_F(ZembraTp, TheProgramShowsNamesInAnotherCharset) {
   const auto [status, output] = RunProgram("show " + Output() + " --charset GBK");
   EXPECT_EQ(status, zembra_cli::kOk);
   EXPECT_NE(output.find("\u4e2diaSat 7\n"), std::string::npos) << output;
+}
+
+// What sits at the output path decides how it is written; each case checks
+// what is on disk afterwards.
+TEST_F(ZembraTp, OutputsThatAreDevicesLinksOrTooLarge) {
+  const std::string book = kExamples + "/channels.xlsx";
+  EXPECT_EQ(Build(book, "/dev/null"), zembra_cli::kOk) << err_.str();
+  struct stat st {};
+  ASSERT_EQ(::lstat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node stays";
+  // A link is replaced by the TP file, never followed.
+  std::ofstream(dir_.path() / "elsewhere") << "not a TP file";
+  fs::create_symlink(dir_.path() / "elsewhere", Output());
+  EXPECT_EQ(Build(book, Output()), zembra_cli::kOk) << err_.str();
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "elsewhere"), "not a TP file");
+  ASSERT_EQ(::lstat(Output().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  // Past a file size limit: exit 3 naming the output, the old file kept and
+  // no temporary file left (the program ignores SIGXFSZ).
+  const std::string image = ReadFileBytes(Output());
+  const std::string small = (dir_.path() / "small.bin").string();
+  std::ofstream(small) << "old";
+  const auto [status, output] =
+      RunProgram("build " + book + " -o " + small, "ulimit -f 1; " + std::string(ZEMBRA_TP));
+  EXPECT_EQ(status, zembra_cli::kCannotWrite) << output;
+  EXPECT_EQ(output, "zembra-tp: cannot write '" + small + "': File too large\n");
+  EXPECT_EQ(ReadFileBytes(small), "old");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Log", "elsewhere", "small.bin", "tp.bin"}));
+}
+
+TEST_F(ZembraTp, ExportReplacesLinksKeepsTheOldWorkbookOnFailureAndWritesXlsxOnly) {
+  ASSERT_EQ(Build(kExamples + "/channels.xlsx", Output()), zembra_cli::kOk) << err_.str();
+  std::ostringstream out, err;
+  EXPECT_EQ(zembra_cli::RunExport(Output(), (dir_.path() / "back.ods").string(), {}, out, err),
+            zembra_cli::kUsageError);
+  EXPECT_NE(err.str().find("export writes .xlsx workbooks"), std::string::npos) << err.str();
+  EXPECT_FALSE(fs::exists(dir_.path() / "back.ods"));
+  const fs::path book = dir_.path() / "back.XLSX";
+  std::ofstream(dir_.path() / "elsewhere") << "not a workbook";
+  fs::create_symlink(dir_.path() / "elsewhere", book);
+  EXPECT_EQ(zembra_cli::RunExport(Output(), book.string(), {}, out, err), zembra_cli::kOk)
+      << err.str();
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "elsewhere"), "not a workbook");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(book)));
+  const std::string exported = ReadFileBytes(book);
+  EXPECT_EQ(exported.substr(0, 2), "PK");
+  // No room for the new workbook (a size limit stands in for a full disk).
+  const auto [status, output] = RunProgram("export " + Output() + " -o " + book.string(),
+                                           "ulimit -f 4; " + std::string(ZEMBRA_TP));
+  EXPECT_EQ(status, zembra_cli::kCannotWrite) << output;
+  EXPECT_NE(output.find("File too large"), std::string::npos) << output;
+  EXPECT_EQ(ReadFileBytes(book), exported);
+}
+
+// When the report cannot be written, zembra-tp says so instead of naming a
+// file that does not hold the entries.
+TEST_F(ZembraTp, AReportThatCannotBeWrittenIsToldNotClaimed) {
+  fs::create_directory(CLogStd::GetReportPath());
+  std::vector<ChannelRow> rows = {{"#A", "1", "9750", "10600"}};
+  for (int i = 0; i < 21; ++i) rows.push_back({"", std::to_string(10700 + i), "27500", "V"});
+  EXPECT_EQ(Build(Workbook({{"S", rows}}), Output()), zembra_cli::kOk);
+  const std::string why =
+      "The report could not be written: '" + CLogStd::GetReportPath() + "': Is a directory\n";
+  EXPECT_EQ(out_.str(),
+            "Wrote " + Output() + ": 1 satellites, 20 TPs, 98 of 2016 record bytes used\n");
+  EXPECT_EQ(err_.str(), "Error: line[23] TP is out of range\n" + why);
+  EXPECT_EQ(Build(Workbook({{"S", {{"#A", "1", "1", "1"}}}}), Output()), zembra_cli::kImportFailed);
+  EXPECT_NE(err_.str().find("failed; no TP file was written. " + why), std::string::npos)
+      << err_.str();
 }
 
 TEST_F(ZembraTp, AnExportWithoutItsHelperProgramFailsWithTheReason) {

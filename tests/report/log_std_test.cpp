@@ -2,9 +2,19 @@
 // formats and its folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "report/LogStd.h"
@@ -169,6 +179,104 @@ TEST_F(ReportTest, FolderThatCannotBeMadeBesideTheProgramFallsBackToXdgState) {
     ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
   else
     ::unsetenv("XDG_STATE_HOME");
+}
+
+// Whatever sits at today's report path, the report is a regular file of
+// our own or nothing: a link is never followed, a pipe or folder is left
+// alone without waiting, and the session knows the entries are missing.
+TEST_F(ReportTest, TheReportIsARegularFileOfItsOwnOrNothing) {
+  const std::string path = CLogStd::GetReportPath();
+  const std::string elsewhere = program_.dir() + "elsewhere";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string failure;
+    mode_t typeAfter;
+  } cases[] = {
+      {"dangling link", [&] { fs::create_symlink(elsewhere, path); }, "", S_IFREG},
+      {"link to a file",
+       [&] {
+         std::ofstream(elsewhere) << "precious";
+         fs::create_symlink(elsewhere, path);
+       },
+       "", S_IFREG},
+      {"pipe", [&] { ::mkfifo(path.c_str(), 0600); }, "'" + path + "' is not a regular file",
+       S_IFIFO},
+      {"folder", [&] { fs::create_directory(path); }, "'" + path + "': Is a directory", S_IFDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    std::string failure;
+    {
+      ReportSession session;
+      CLogStd(__LINE__, CLogStd::LevelError).WriteText("Open excel file failed!");
+      failure = session.WriteFailure();
+    }
+    EXPECT_EQ(failure, c.failure);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.typeAfter);
+    if (c.typeAfter == S_IFREG) {
+      EXPECT_EQ(ReportBytes(), kOpenFailedBlock);
+    }
+    EXPECT_TRUE(!fs::exists(elsewhere) || ReadFileBytes(elsewhere) == "precious");
+    fs::remove_all(path);
+    fs::remove(elsewhere);
+  }
+  // Outside a session too, an entry replaces a link instead of following it.
+  fs::create_symlink(elsewhere, path);
+  CLogStd(__LINE__, CLogStd::LevelError).WriteText("Open excel file failed!");
+  EXPECT_EQ(ReportBytes(), kOpenFailedBlock);
+  EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+// In a child: past a file size limit (as on a full disk) the entries are
+// dropped, and the session says so.
+TEST_F(ReportTest, ASessionKnowsWhenTheDiskTookNotEveryEntry) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ReportSession session;
+    for (int i = 0; i < 10; ++i) CLogStd(__LINE__, CLogStd::LevelError).WriteText("entry");
+    ::_exit(session.WriteFailure() == "'" + CLogStd::GetReportPath() + "': File too large" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Two imports at once (two processes): the second waits for the first to
+// finish its report, then starts its own; neither loses entries it claims.
+TEST_F(ReportTest, ConcurrentImportsTakeTurnsOnTheReport) {
+  int signals[2];
+  ASSERT_EQ(::pipe(signals), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ReportSession session;
+    CLogStd(__LINE__, CLogStd::LevelError).WriteText("first import");
+    (void)!::write(signals[1], "r", 1);  // ready: the session holds the report
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    CLogStd(__LINE__, CLogStd::LevelError).WriteText("first import, last entry");
+    (void)!::write(signals[1], session.WriteFailure().empty() ? "d" : "f", 1);
+    ::_exit(0);
+  }
+  char token = 0;
+  ASSERT_EQ(::read(signals[0], &token, 1), 1);
+  {
+    ReportSession session;  // waits for the child's session to end
+    ASSERT_EQ(::fcntl(signals[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(::read(signals[0], &token, 1), 1) << "the first import had finished";
+    EXPECT_EQ(token, 'd') << "with every entry in its report";
+    EXPECT_FALSE(fs::exists(CLogStd::GetReportPath())) << "and its report was cleared";
+    CLogStd(__LINE__, CLogStd::LevelError).WriteText("Open excel file failed!");
+  }
+  EXPECT_EQ(ReportBytes(), kOpenFailedBlock);
+  ::waitpid(child, nullptr, 0);
+  ::close(signals[0]);
+  ::close(signals[1]);
 }
 
 TEST_F(ReportTest, ListenerHearsEveryEntry) {
