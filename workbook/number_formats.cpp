@@ -7,28 +7,31 @@
 
 namespace workbook {
 
-bool IsBuiltInDateFormat(std::uint32_t id) {
-  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-         (id >= 50 && id <= 58) || (id >= 71 && id <= 81);
+DateKind DateKindOfBuiltIn(std::uint32_t id) {
+  if (id == 46) return DateKind::Elapsed;
+  const bool date = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+                    (id >= 50 && id <= 58) || (id >= 71 && id <= 81);
+  return date ? DateKind::Date : DateKind::None;
 }
 
-bool IsDateFormatCode(std::string_view code) {
+DateKind DateKindOfCode(std::string_view code) {
+  DateKind kind = DateKind::None;
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
-    if (c == ';') return false;
+    if (c == ';') return kind;
     if (c == '"') {
       const std::size_t close = code.find('"', i + 1);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) return kind;
       i = close;
     } else if (c == '\\' || c == '_' || c == '*') {
       ++i;  // the next character is literal (or a fill/space width)
     } else if (c == '[') {
       const std::size_t close = code.find(']', i + 1);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) return kind;
       const std::string_view inside = code.substr(i + 1, close - i - 1);
       // [h], [mm], [ss]: elapsed time. Anything else: colour, locale, condition.
       if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos) {
-        return true;
+        return DateKind::Elapsed;
       }
       i = close;
     } else {
@@ -38,7 +41,8 @@ bool IsDateFormatCode(std::string_view code) {
         case 'y':
         case 'h':
         case 's':
-          return true;
+          kind = DateKind::Date;  // an elapsed section later still makes it a duration
+          break;
         case 'g':  // "General" is no date
           if (code.size() - i >= 7 &&
               std::tolower(static_cast<unsigned char>(code[i + 1])) == 'e') {
@@ -50,12 +54,13 @@ bool IsDateFormatCode(std::string_view code) {
       }
     }
   }
-  return false;
+  return kind;
 }
 
-double OleDateFromSerial(double serial, bool date1904) {
-  if (date1904) return serial + 1462.0;
-  return serial < 60.0 && serial >= 0.0 ? serial + 1.0 : serial;
+double OleDateFromSerial(double serial, bool date1904, DateKind kind) {
+  if (kind == DateKind::Elapsed) return serial;
+  if (date1904) return serial + 1462.0;  // its day 0 is a real date, 1 January 1904
+  return serial >= 1.0 && serial < 60.0 ? serial + 1.0 : serial;
 }
 
 namespace {

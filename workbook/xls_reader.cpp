@@ -23,7 +23,7 @@ struct Globals {
   bool date1904 = false;
   CodePage codePage;
   std::vector<std::string> sst;
-  std::vector<bool> dateXfs;  // by XF index
+  std::vector<DateKind> dateKinds;  // by XF index
 };
 
 struct SheetEntry {
@@ -223,9 +223,9 @@ class XlsSheetCursor : public SheetCursor {
   }
 
   Cell NumberCell(double value, std::uint16_t xf) const {
-    if (xf < globals_.dateXfs.size() && globals_.dateXfs[xf]) {
-      return Cell::Date(OleDateFromSerial(value, globals_.date1904));
-    }
+    const DateKind kind = xf < globals_.dateKinds.size() ? globals_.dateKinds[xf] : DateKind::None;
+    if (kind != DateKind::None)
+      return Cell::Date(OleDateFromSerial(value, globals_.date1904, kind));
     return Cell::Number(value);
   }
 
@@ -307,7 +307,7 @@ class XlsWorkbook : public Workbook {
  private:
   void ReadGlobals(BiffRecordReader& reader) {
     std::vector<std::uint16_t> xfFormats;
-    std::map<std::uint16_t, bool> customDates;
+    std::map<std::uint16_t, DateKind> customDates;
     BiffRecord record;
     while (true) {
       if (!reader.Next(record, true))
@@ -329,7 +329,7 @@ class XlsWorkbook : public Workbook {
           const std::uint16_t id = c.U16();
           const std::string code =
               globals_.biff8 ? c.Utf16String(true) : c.ByteString(false, globals_.codePage);
-          customDates[id] = IsDateFormatCode(code);
+          customDates[id] = DateKindOfCode(code);
           break;
         }
         case biff::kXf:
@@ -370,11 +370,11 @@ class XlsWorkbook : public Workbook {
   }
 
   void FinishXfs(const std::vector<std::uint16_t>& xfFormats,
-                 const std::map<std::uint16_t, bool>& customDates) {
+                 const std::map<std::uint16_t, DateKind>& customDates) {
     for (const std::uint16_t id : xfFormats) {
       const auto custom = customDates.find(id);
-      globals_.dateXfs.push_back(custom != customDates.end() ? custom->second
-                                                             : IsBuiltInDateFormat(id));
+      globals_.dateKinds.push_back(custom != customDates.end() ? custom->second
+                                                               : DateKindOfBuiltIn(id));
     }
   }
 

@@ -19,6 +19,12 @@ namespace {
 // Longest text one cell or shared string may hold (Excel's own limit is
 // 32,767 characters).
 constexpr std::size_t kMaxTextBytes = 1 << 20;
+
+// SpreadsheetML's own namespace, transitional or strict.
+bool IsMainNamespace(std::string_view ns) {
+  return ns == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+         ns == "http://purl.oclc.org/ooxml/spreadsheetml/main";
+}
 // Shared strings kept in memory at most, in bytes of text.
 constexpr std::size_t kMaxSharedStringBytes = std::size_t{512} << 20;
 
@@ -118,13 +124,14 @@ class SharedStringsHandler : public XmlHandler {
 // Which cell formats (the s attribute of a cell) show dates.
 class StylesHandler : public XmlHandler {
  public:
-  void StartElement(std::string_view, std::string_view local, const XmlAttributes& a) override {
+  void StartElement(std::string_view ns, std::string_view local, const XmlAttributes& a) override {
+    if (!IsMainNamespace(ns)) return;  // extLst holds same-named elements of other namespaces
     if (local == "numFmt") {
       const char* id = a.Get("numFmtId");
       const char* code = a.Get("formatCode");
       std::uint64_t n = 0;
       if (id != nullptr && code != nullptr && ParseUnsigned(id, n))
-        customDates_[n] = IsDateFormatCode(code);
+        customDates_[n] = DateKindOfCode(code);
     } else if (local == "cellXfs") {
       inCellXfs_ = true;
     } else if (local == "xf" && inCellXfs_) {
@@ -134,23 +141,23 @@ class StylesHandler : public XmlHandler {
       xfFormats_.push_back(id);
     }
   }
-  void EndElement(std::string_view, std::string_view local) override {
-    if (local == "cellXfs") inCellXfs_ = false;
+  void EndElement(std::string_view ns, std::string_view local) override {
+    if (local == "cellXfs" && IsMainNamespace(ns)) inCellXfs_ = false;
   }
-  std::vector<bool> DateStyles() const {
-    std::vector<bool> dates;
+  std::vector<DateKind> DateStyles() const {
+    std::vector<DateKind> dates;
     dates.reserve(xfFormats_.size());
     for (const std::uint64_t id : xfFormats_) {
       const auto custom = customDates_.find(id);
       dates.push_back(custom != customDates_.end()
                           ? custom->second
-                          : IsBuiltInDateFormat(static_cast<std::uint32_t>(id)));
+                          : DateKindOfBuiltIn(static_cast<std::uint32_t>(id)));
     }
     return dates;
   }
 
  private:
-  std::map<std::uint64_t, bool> customDates_;
+  std::map<std::uint64_t, DateKind> customDates_;
   std::vector<std::uint64_t> xfFormats_;
   bool inCellXfs_ = false;
 };
@@ -164,11 +171,14 @@ struct SheetEntry {
 
 class WorkbookHandler : public XmlHandler {
  public:
-  void StartElement(std::string_view, std::string_view local, const XmlAttributes& a) override {
+  void StartElement(std::string_view ns, std::string_view local, const XmlAttributes& a) override {
     if (!sawRoot_) {
       sawRoot_ = true;
       isWorkbook = local == "workbook";
     }
+    // Excel 2013 and later write an x15:workbookPr into extLst: only the
+    // workbook's own elements count.
+    if (!IsMainNamespace(ns)) return;
     if (local == "sheet") {
       const char* name = a.Get("name");
       const char* id = nullptr;
@@ -178,7 +188,9 @@ class WorkbookHandler : public XmlHandler {
             "http://purl.oclc.org/ooxml/officeDocument/relationships"}) {
         if (id == nullptr) id = a.Get("id", ns);
       }
-      if (name != nullptr && id != nullptr) sheets.push_back({name, id});
+      // An entry without a relationship (Excel writes them for VBA modules
+      // and dialog sheets) is no worksheet.
+      if (name != nullptr && id != nullptr && *id != '\0') sheets.push_back({name, id});
     } else if (local == "workbookPr") {
       const char* d = a.Get("date1904");
       date1904 = d != nullptr && (std::string_view(d) == "1" || std::string_view(d) == "true");
@@ -198,7 +210,7 @@ class WorkbookHandler : public XmlHandler {
 
 struct SheetContext {
   const SharedStrings* strings;
-  const std::vector<bool>* dateStyles;
+  const std::vector<DateKind>* dateStyles;
   bool date1904;
 };
 
@@ -368,9 +380,9 @@ class SheetHandler : public XmlHandler {
                    "', which is no number");
     }
     const auto& dates = *context_.dateStyles;
-    if (style_ < dates.size() && dates[style_]) {
-      return Cell::Date(OleDateFromSerial(number, context_.date1904));
-    }
+    const DateKind kind = style_ < dates.size() ? dates[style_] : DateKind::None;
+    if (kind != DateKind::None)
+      return Cell::Date(OleDateFromSerial(number, context_.date1904, kind));
     return Cell::Number(number);
   }
 
@@ -470,7 +482,7 @@ class XlsxWorkbook : public Workbook {
   std::vector<SheetInfo> sheets_;
   std::vector<std::string> sheetParts_;
   SharedStrings strings_;
-  std::vector<bool> dateStyles_;
+  std::vector<DateKind> dateStyles_;
   bool date1904_ = false;
   bool sharedLoaded_ = false;
 };

@@ -56,7 +56,8 @@ ZipMembers XlsxMembers(const XlsxLayout& layout) {
   m.push_back({"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook xmlns=\"" + main +
                                       "\" xmlns:r=\"" + relNs + "\"><workbookPr" +
                                       (layout.date1904 ? " date1904=\"1\"" : "") + "/><sheets>" +
-                                      sheets + layout.extraSheets + "</sheets></workbook>"});
+                                      sheets + layout.extraSheets + "</sheets>" +
+                                      layout.workbookExtLst + "</workbook>"});
   if (!layout.sharedStrings.empty()) {
     rels += "<Relationship Id=\"rIdSst\" Type=\"" + relNs + "/sharedStrings\" Target=\"" + prefix +
             "sharedStrings.xml\"/>";

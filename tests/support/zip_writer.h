@@ -28,6 +28,7 @@ struct XlsxLayout {
   bool absoluteTargets = false;
   std::string extraWorkbookRels;  // more <Relationship/> elements
   std::string extraSheets;        // more <sheet/> elements
+  std::string workbookExtLst;     // the workbook part's <extLst>, if any
 };
 
 // The members of an .xlsx package made from the layout.

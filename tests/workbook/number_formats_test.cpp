@@ -5,46 +5,69 @@
 
 namespace {
 
+using workbook::DateKind;
+
 TEST(NumberFormats, DateFormatCodes) {
+  constexpr DateKind kNone = DateKind::None, kDate = DateKind::Date, kElapsed = DateKind::Elapsed;
   struct {
     const char* code;
-    bool date;
+    DateKind kind;
   } const cases[] = {
-      {"yyyy-mm-dd", true},
-      {"d/m/yy h:mm", true},
-      {"[$-409]mmmm d, yyyy", true},
-      {"[Red][<=100]hh:mm:ss", true},
-      {"[h]:mm", true},
-      {"[ss]", true},
-      {"\"Date: \"yyyy", true},
-      {"General", false},
-      {"0.00", false},
-      {"0.00E+00", false},
-      {"#,##0.00 \"days\"", false},
-      {"\\d0", false},
-      {"[Red]0.00;[Blue]-0.00", false},
-      {"0;\"m\"", false},
-      {"_(* #,##0_);_(* (#,##0)", false},
-      {"\"unclosed", false},
+      {"yyyy-mm-dd", kDate},
+      {"d/m/yy h:mm", kDate},
+      {"[$-409]mmmm d, yyyy", kDate},
+      {"[Red][<=100]hh:mm:ss", kDate},
+      {"[h]:mm", kElapsed},
+      {"[ss]", kElapsed},
+      {"d \"days\" [h]:mm", kElapsed},
+      {"\"Date: \"yyyy", kDate},
+      {"General", kNone},
+      {"0.00", kNone},
+      {"0.00E+00", kNone},
+      {"#,##0.00 \"days\"", kNone},
+      {"\\d0", kNone},
+      {"[Red]0.00;[Blue]-0.00", kNone},
+      {"0;\"m\"", kNone},
+      {"_(* #,##0_);_(* (#,##0)", kNone},
+      {"\"unclosed", kNone},
   };
-  for (const auto& c : cases) EXPECT_EQ(workbook::IsDateFormatCode(c.code), c.date) << c.code;
+  for (const auto& c : cases) EXPECT_EQ(workbook::DateKindOfCode(c.code), c.kind) << c.code;
 }
 
 TEST(NumberFormats, BuiltInDateIds) {
   for (unsigned id : {14u, 15u, 22u, 27u, 36u, 45u, 47u, 50u, 58u}) {
-    EXPECT_TRUE(workbook::IsBuiltInDateFormat(id)) << id;
+    EXPECT_EQ(workbook::DateKindOfBuiltIn(id), DateKind::Date) << id;
   }
+  EXPECT_EQ(workbook::DateKindOfBuiltIn(46), DateKind::Elapsed);  // [h]:mm:ss
   for (unsigned id : {0u, 1u, 13u, 23u, 37u, 44u, 49u, 59u, 164u}) {
-    EXPECT_FALSE(workbook::IsBuiltInDateFormat(id)) << id;
+    EXPECT_EQ(workbook::DateKindOfBuiltIn(id), DateKind::None) << id;
   }
 }
 
+// Serials of both date systems as OLE dates (days since 1899-12-30): only
+// the dates 1 to 59 of the 1900 system move for its fictitious 29 February,
+// not its times of day; an elapsed time keeps its value in either system.
 TEST(NumberFormats, SerialsToOleDates) {
-  EXPECT_EQ(workbook::OleDateFromSerial(1, false), 2);        // 1900-01-01
-  EXPECT_EQ(workbook::OleDateFromSerial(59.5, false), 60.5);  // 1900-02-28 noon
-  EXPECT_EQ(workbook::OleDateFromSerial(61, false), 61);      // 1900-03-01
-  EXPECT_EQ(workbook::OleDateFromSerial(41704.5, false), 41704.5);
-  EXPECT_EQ(workbook::OleDateFromSerial(0, true), 1462);  // 1904-01-01
+  const struct {
+    double serial;
+    bool date1904;
+    DateKind kind;
+    double ole;
+  } cases[] = {
+      {1, false, DateKind::Date, 2},        // 1900-01-01
+      {59.5, false, DateKind::Date, 60.5},  // 1900-02-28 noon
+      {61, false, DateKind::Date, 61},      // 1900-03-01
+      {41704.5, false, DateKind::Date, 41704.5},
+      {0.4583, false, DateKind::Date, 0.4583},  // 11:00, no date
+      {0, true, DateKind::Date, 1462},          // 1904-01-01, a real date
+      {1, true, DateKind::Date, 1463},
+      {1.5, false, DateKind::Elapsed, 1.5},  // 36:00:00
+      {1.5, true, DateKind::Elapsed, 1.5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(workbook::OleDateFromSerial(c.serial, c.date1904, c.kind), c.ole)
+        << c.serial << (c.date1904 ? " (1904)" : " (1900)");
+  }
 }
 
 TEST(NumberFormats, IsoDates) {

@@ -99,7 +99,7 @@ TEST_F(XlsxReader, NumbersBooleansErrorsAndDatesByFormat) {
   const auto dump = DumpSheet(Write(layout));
   EXPECT_EQ(dump.rows,
             (Rows{{"n:12345", "n:-0.5", "b:1", "b:0", "e:7", "e:42", "d:41704.5", ""},
-                  {"d:41704", "d:41704.5", "n:2", "n:3", "d:2.5", "n:4", "d:11", "n:5"}}));
+                  {"d:41704", "d:41704.5", "n:2", "n:3", "d:1.5", "n:4", "d:11", "n:5"}}));
   EXPECT_EQ(dump.columns[1], "F2") << "an empty header cell is named F + its position";
 }
 
@@ -115,6 +115,31 @@ TEST_F(XlsxReader, The1904DateSystemShiftsDates) {
   const auto dump = DumpSheet(Write(layout));
   EXPECT_EQ(dump.columns, (Names{"1462", "41704"}));
   EXPECT_EQ(dump.rows, (Rows{{"d:1463", ""}}));
+}
+
+// What Excel 2013 and later write: a second workbookPr of another namespace
+// in extLst, sheet entries without a relationship (VBA modules, dialogs);
+// and a time of day, which has no date to shift.
+TEST_F(XlsxReader, WhatRecentExcelWritesAroundTheSheets) {
+  XlsxLayout layout;
+  layout.date1904 = true;
+  layout.numFmts = "<numFmt numFmtId=\"164\" formatCode=\"h:mm\"/>";
+  layout.cellXfNumFmts = {0, 14, 164};
+  layout.extraSheets =
+      "<sheet name=\"Module1\" sheetId=\"9\" r:id=\"\"/><sheet name=\"Dialog\" sheetId=\"10\"/>";
+  layout.workbookExtLst =
+      "<extLst><ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\" "
+      "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+      "<x15:workbookPr chartTrackingRefBase=\"1\"/></ext></extLst>";
+  layout.sheets = {{"S",
+                    "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c>"
+                    "<c r=\"B1\" s=\"2\"><v>0.4583</v></c></row>",
+                    "", ""}};
+  const std::string path = Write(layout);
+  EXPECT_EQ(SheetNames(path), Names{"S"});
+  EXPECT_EQ(DumpSheet(path).columns, (Names{"1463", "1462.4583"}));
+  layout.date1904 = false;
+  EXPECT_EQ(DumpSheet(Write(layout)).columns, (Names{"2", "0.4583"})) << "11:00, not a day later";
 }
 
 TEST_F(XlsxReader, RowsAndCellsWithoutReferencesFollowTheirPredecessors) {
