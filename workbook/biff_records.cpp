@@ -45,7 +45,13 @@ bool BiffRecordReader::Next(BiffRecord& record, bool joinContinues) {
   record.data.resize(length);
   record.continues.clear();
   stream_.Read(length, record.data.data());
-  while (joinContinues) {
+  if (joinContinues) JoinContinues(record);
+  return true;
+}
+
+void BiffRecordReader::JoinContinues(BiffRecord& record) {
+  std::uint16_t length = 0;
+  while (true) {
     const std::uint64_t at = stream_.tell();
     std::uint16_t type = 0;
     if (!ReadHeader(type, length)) break;
@@ -58,32 +64,49 @@ bool BiffRecordReader::Next(BiffRecord& record, bool joinContinues) {
     record.data.resize(start + length);
     stream_.Read(length, record.data.data() + start);
   }
-  return true;
+}
+
+std::string CodePage::CharsetOf(std::uint16_t id) {
+  switch (id) {
+    case 367:
+      return "ASCII";
+    case 1200:
+      return "UTF-16LE";
+    case 1361:
+      return "JOHAB";
+    case 10000:  // Mac Roman, and BIFF's own id for it
+    case 32768:
+      return "MACINTOSH";
+    case 10007:
+      return "MAC-CYRILLIC";
+    case 10017:
+      return "MAC-UK";  // Mac Ukrainian
+    case 10029:
+      return "MAC-CENTRALEUROPE";
+    case 10079:
+      return "MAC-IS";  // Mac Icelandic
+    case 32769:
+      return "CP1252";
+    case 65000:
+      return "UTF-7";
+    case 65001:
+      return "UTF-8";
+    default:  // DOS and Windows pages: 437, 850, 866, 874, 932, 936, 949, 950, 1250-1258
+      return "CP" + std::to_string(id);
+  }
 }
 
 std::string CodePage::ToUtf8(const std::uint8_t* bytes, std::size_t n) const {
   std::string out;
   const bool ascii = std::all_of(bytes, bytes + n, [](std::uint8_t b) { return b < 0x80; });
-  if (ascii || id_ == 65001) return std::string(reinterpret_cast<const char*>(bytes), n);
-  std::string charset;
-  switch (id_) {
-    case 367:
-      charset = "ASCII";
-      break;
-    case 10000:
-    case 32768:
-      charset = "MACINTOSH";
-      break;
-    case 32769:
-      charset = "CP1252";
-      break;
-    default:
-      charset = "CP" + std::to_string(id_);
-  }
+  if (ascii && id_ != 1200) return std::string(reinterpret_cast<const char*>(bytes), n);
+  const std::string charset = CharsetOf(id_);
   iconv_t cd = iconv_open("UTF-8", charset.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "CP1252");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return std::string(reinterpret_cast<const char*>(bytes), n);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw Error(Error::Kind::Unsupported, "the workbook's texts are in code page " +
+                                              std::to_string(id_) +
+                                              ", which this system has no converter for");
+  }
   std::vector<char> in(bytes, bytes + n);
   char* src = in.data();
   std::size_t srcLeft = n;
@@ -155,8 +178,10 @@ std::string BiffCursor::Utf16String(bool lengthIs16Bit) {
   const std::uint32_t extBytes = (flags & 0x04) ? U32() : 0;
   std::string out;
   while (chars > 0) {
-    if (std::binary_search(record_.continues.begin(), record_.continues.end(), pos_)) {
-      flags = U8();  // the characters go on in a CONTINUE record: a new flags byte
+    // The characters go on in a CONTINUE record: a new flags byte. A record
+    // may hold nothing but that byte, and the next one starts with its own.
+    while (std::binary_search(record_.continues.begin(), record_.continues.end(), pos_)) {
+      flags = U8();
     }
     const bool wide = flags & 0x01;
     const std::size_t unit = wide ? 2 : 1;

@@ -52,6 +52,8 @@ class BiffRecordReader {
   // The next record; false at the end of the stream. With joinContinues,
   // the CONTINUE records after it become part of its payload.
   bool Next(BiffRecord& record, bool joinContinues = false);
+  // Joins the CONTINUE records that follow to the record just read.
+  void JoinContinues(BiffRecord& record);
   void Seek(std::uint64_t offset) { stream_.Seek(offset); }
 
  private:
@@ -59,11 +61,15 @@ class BiffRecordReader {
   OleStream& stream_;
 };
 
-// Decodes byte strings of a BIFF5/7 file's code page.
+// Decodes byte strings of a BIFF5/7 file's code page. A code page that
+// this system has no converter for is an error the moment a string needs
+// it, never a silent guess.
 class CodePage {
  public:
   void Set(std::uint16_t id) { id_ = id; }
   std::string ToUtf8(const std::uint8_t* bytes, std::size_t n) const;
+  // The iconv name of a Windows or Mac code page id as BIFF stores it.
+  static std::string CharsetOf(std::uint16_t id);
 
  private:
   std::uint16_t id_ = 1252;

@@ -1,6 +1,7 @@
 #include "workbook/cell.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace workbook {
@@ -22,18 +23,25 @@ const Cell* Row::Find(std::uint32_t column) const {
   return it != cells.end() && it->column == column ? &it->cell : nullptr;
 }
 
-std::uint8_t ErrorCodeFromText(const std::string& text) {
+std::uint16_t ErrorCodeFromText(const std::string& text) {
   for (const auto& e : kErrors) {
     if (text == e.text) return e.code;
+  }
+  // LibreOffice's own errors, which Excel has no name for ("Err:502").
+  unsigned number = 0;
+  if (text.size() > 4 && text.size() <= 8 && text.compare(0, 4, "Err:") == 0) {
+    const auto [end, ec] = std::from_chars(text.data() + 4, text.data() + text.size(), number);
+    if (ec == std::errc() && end == text.data() + text.size() && number > 0xFF && number <= 0xFFFF)
+      return static_cast<std::uint16_t>(number);
   }
   return 0x2A;  // anything else reads as #N/A
 }
 
-const char* ErrorText(std::uint8_t code) {
+std::string ErrorText(std::uint16_t code) {
   for (const auto& e : kErrors) {
     if (e.code == code) return e.text;
   }
-  return "#N/A";
+  return code > 0xFF ? "Err:" + std::to_string(code) : "#N/A";
 }
 
 }  // namespace workbook

@@ -306,6 +306,12 @@ class OdsSheetCursor : public SheetCursor {
 class OdsWorkbook : public Workbook {
  public:
   explicit OdsWorkbook(std::unique_ptr<ZipArchive> zip) : zip_(std::move(zip)) {
+    // A document saved with a password has its parts encrypted; the
+    // manifest says so for each of them.
+    if (const auto manifest = zip_->ReadSmall("META-INF/manifest.xml", 1 << 20);
+        manifest && manifest->find("encryption-data") != std::string::npos) {
+      throw Error(Error::Kind::Unsupported, "the workbook is protected with a password");
+    }
     const auto index = zip_->Find(kContent);
     if (!index) ThrowDamaged("the part 'content.xml' is missing from the workbook");
     TableNamesHandler handler;

@@ -17,7 +17,7 @@ std::string HeaderText(const Cell& cell) {
     case CellType::Boolean:
       return cell.number != 0 ? "TRUE" : "FALSE";
     case CellType::Error:
-      return ErrorText(static_cast<std::uint8_t>(cell.number));
+      return ErrorText(static_cast<std::uint16_t>(cell.number));
     case CellType::Empty:
       break;
   }

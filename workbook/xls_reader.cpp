@@ -85,6 +85,8 @@ class XlsSheetCursor : public SheetCursor {
       if (!reader_.Next(record_)) {
         ThrowDamaged("the sheet '" + name_ + "' ends without an EOF record");
       }
+      // A formula's text result longer than one record goes on in CONTINUE records.
+      if (record_.type == biff::kString) reader_.JoinContinues(record_);
       HandleRecord();
     }
   }
@@ -327,9 +329,15 @@ class XlsWorkbook : public Workbook {
           break;
         case biff::kFormat: {
           const std::uint16_t id = c.U16();
-          const std::string code =
-              globals_.biff8 ? c.Utf16String(true) : c.ByteString(false, globals_.codePage);
-          customDates[id] = DateKindOfCode(code);
+          // A damaged format is not worth the workbook: its cells show as
+          // the general format does.
+          try {
+            const std::string code =
+                globals_.biff8 ? c.Utf16String(true) : c.ByteString(false, globals_.codePage);
+            customDates[id] = DateKindOfCode(code);
+          } catch (const Error&) {
+            customDates[id] = DateKind::None;
+          }
           break;
         }
         case biff::kXf:

@@ -69,6 +69,35 @@ TEST_F(OdsReader, ValueTypesAndTexts) {
                                          "b:1", "e:7", "e:42", "t:#Sat"}}));
 }
 
+// LibreOffice's own errors keep their number, and a document saved with a
+// password says so instead of being "not well-formed".
+TEST_F(OdsReader, LibreOfficeErrorsAndPasswords) {
+  const auto path =
+      Write("<table:table table:name=\"T\"><table:table-row>" +
+            Cell("table:formula=\"of:=X()\" office:value-type=\"string\" office:string-value=\"\" "
+                 "calcext:value-type=\"error\"",
+                 "<text:p>Err:502</text:p>") +
+            Cell("table:formula=\"of:=Y()\"", "<text:p>Err:504</text:p>") +
+            "</table:table-row></table:table>");
+  EXPECT_EQ(DumpSheet(path).columns, (Names{"Err:502", "Err:504"}));
+  const std::string locked = (dir_.path() / "locked.ods").string();
+  test_support::WriteZip(
+      locked,
+      {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+       {"META-INF/manifest.xml",
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:"
+        "1.0\"><manifest:file-entry manifest:full-path=\"content.xml\"><manifest:encryption-"
+        "data manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry></manifest:manifest>"},
+       {"content.xml", std::string("\x8f\x02\xa7 encrypted bytes")}});
+  try {
+    workbook::OpenWorkbook(locked);
+    ADD_FAILURE() << "no error";
+  } catch (const workbook::Error& e) {
+    EXPECT_EQ(e.kind(), workbook::Error::Kind::Unsupported);
+    EXPECT_NE(std::string(e.what()).find("protected with a password"), std::string::npos);
+  }
+}
+
 TEST_F(OdsReader, TextWithSpacesTabsLineBreaksParagraphsButNoComments) {
   const auto path =
       Write("<table:table table:name=\"T\"><table:table-row>" +

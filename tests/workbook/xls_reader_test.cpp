@@ -80,6 +80,48 @@ TEST_F(XlsReader, SharedStringsSplitAcrossContinueRecords) {
   EXPECT_EQ(dump.columns, (Names{"ABCDEF", "中星", "x"}));
 }
 
+// What real files hold that the records above do not show: a formula's long
+// text result in CONTINUE records, a string whose CONTINUE holds nothing but
+// its flags byte, and a damaged number format, which costs only its cells'
+// formatting.
+TEST_F(XlsReader, RecordsAsRealFilesSplitAndDamageThem) {
+  const std::string textResult = U8(0) + U8(0) + U8(0) + U8(0) + U8(0) + U8(0) + U16(0xFFFF);
+  struct Case {
+    const char* name;
+    std::string globals, sheet;
+    Names header;
+  };
+  const Case cases[] = {
+      {"a STRING record continued",
+       "",
+       BiffStream()
+           .Record(0x0006, Cell(0, 0) + textResult + U16(0) + U32(0) + U16(0))
+           .Record(0x0207, U16(6) + U8(0) + "abc")
+           .Record(0x003C, U8(0) + "def")
+           .bytes(),
+       {"abcdef"}},
+      {"a CONTINUE with only a flags byte",
+       BiffStream()
+           .Record(0x00FC, U32(1) + U32(1) + U16(5) + U8(0) + "AB")
+           .Record(0x003C, U8(1))
+           .Record(0x003C, U8(0) + "CDE")
+           .bytes(),
+       BiffStream().Record(0x00FD, Cell(0, 0) + U32(0)).bytes(),
+       {"ABCDE"}},
+      {"a FORMAT record one character short",
+       BiffStream()
+           .Record(0x041E, U16(164) + U16(11) + U8(0) + "yyyy-mm-dd")
+           .Record(0x00E0, U16(0) + U16(164) + std::string(16, '\0'))
+           .bytes(),
+       BiffStream().Record(0x0203, Cell(0, 0) + F64(41704)).bytes(),
+       {"41704"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DumpSheet(Write(Biff8Workbook(c.globals, "S", c.sheet))).columns, c.header);
+  }
+}
+
 TEST_F(XlsReader, DateMode1904) {
   BiffStream globals;
   globals.Record(0x0022, U16(1));
@@ -107,6 +149,33 @@ TEST_F(XlsReader, Biff5WithItsCodePage) {
   const auto path = Write(globals.bytes() + sheet.bytes(), "Book");
   EXPECT_EQ(SheetNames(path), Names{"Лист"});
   EXPECT_EQ(DumpSheet(path).columns, Names{"Спутн"});
+}
+
+// Mac code pages are read with their own converter; one this system has
+// none for is an error, never text decoded as another page.
+TEST_F(XlsReader, Biff5MacCodePagesOrAClearRefusal) {
+  const auto book = [&](std::uint16_t codePage) {
+    BiffStream globals;
+    globals.Record(0x0809, U16(0x0500) + U16(0x0005) + U32(0));
+    globals.Record(0x0042, U16(codePage));
+    const std::size_t patchAt = globals.size() + 4;
+    globals.Record(0x0085, U32(0) + U8(0) + U8(0) + U8(1) + "S");
+    globals.Record(0x000A, "");
+    globals.bytes().replace(patchAt, 4, U32(static_cast<std::uint32_t>(globals.size())));
+    BiffStream sheet;
+    sheet.Record(0x0809, U16(0x0500) + U16(0x0010) + U32(0));
+    sheet.Record(0x0204, Cell(0, 0) + U16(4) + "\x84\x88\xAB\xEA");  // Mac CE: ĄąęÍ
+    sheet.Record(0x000A, "");
+    return Write(globals.bytes() + sheet.bytes(), "Book");
+  };
+  EXPECT_EQ(DumpSheet(book(10029)).columns, Names{"ĄąęÍ"});
+  try {
+    DumpSheet(book(10006));  // Mac Greek: glibc has no converter
+    ADD_FAILURE() << "no error";
+  } catch (const workbook::Error& e) {
+    EXPECT_EQ(e.kind(), workbook::Error::Kind::Unsupported);
+    EXPECT_NE(std::string(e.what()).find("code page 10006"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(XlsReader, ChartSheetsAreLeftOutAndEmbeddedChartsSkipped) {
