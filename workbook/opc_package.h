@@ -28,6 +28,11 @@ class OpcPackage {
   std::vector<Relationship> RelationshipsOf(const std::string& part) const;
 
   bool Has(const std::string& part) const { return zip_->Find(part).has_value(); }
+  // The inflated size the package states for a part; 0 when absent.
+  std::uint64_t StatedSize(const std::string& part) const {
+    const auto index = zip_->Find(part);
+    return index ? zip_->StatedSize(*index) : 0;
+  }
   // Streams a part through a hardened XML parser; throws Damaged when absent.
   std::unique_ptr<XmlStream> OpenXml(const std::string& part, XmlHandler& handler,
                                      XmlNames names = XmlNames::Resolved) const;

@@ -9,6 +9,7 @@
 #include "workbook/error.h"
 #include "workbook/number_formats.h"
 #include "workbook/ole_container.h"
+#include "workbook/sorted_rows.h"
 
 namespace workbook {
 namespace {
@@ -45,9 +46,15 @@ double DecodeRk(std::uint32_t rk) {
 class XlsSheetCursor : public SheetCursor {
  public:
   // globalsEnd: where the workbook globals end; a sheet starts after them.
+  // With inRowOrder false, rows are handed out in pieces as the cells come,
+  // for SortedRows to put together.
   XlsSheetCursor(std::unique_ptr<OleStream> stream, const Globals& globals, const SheetEntry& sheet,
-                 std::uint64_t globalsEnd)
-      : stream_(std::move(stream)), reader_(*stream_), globals_(globals), name_(sheet.info.name) {
+                 std::uint64_t globalsEnd, bool inRowOrder = true)
+      : stream_(std::move(stream)),
+        reader_(*stream_),
+        globals_(globals),
+        name_(sheet.info.name),
+        inRowOrder_(inRowOrder) {
     const std::string at = "the sheet '" + name_ + "' is said to start at offset " +
                            std::to_string(sheet.offset) + ", ";
     if (sheet.offset < globalsEnd) {
@@ -234,7 +241,7 @@ class XlsSheetCursor : public SheetCursor {
   void Put(std::uint32_t row, std::uint32_t col, Cell cell) {
     if (col >= kMaxColumns) return;
     if (!current_ || row != current_->index) {
-      if (current_ && row < current_->index) {
+      if (current_ && row < current_->index && inRowOrder_) {
         ThrowDamaged("in the sheet '" + name_ + "' a cell of row " + std::to_string(row + 1) +
                      " follows row " + std::to_string(current_->index + 1) + " (record at offset " +
                      std::to_string(record_.offset) + ")");
@@ -270,7 +277,46 @@ class XlsSheetCursor : public SheetCursor {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> pendingString_;
   int nested_ = 0;
   bool ended_ = false;
+  bool inRowOrder_;
 };
+
+// True when the cells of the sheet at offset come row by row, as Excel
+// writes them; report generators may write them a column at a time. Only
+// record headers and row numbers are looked at.
+bool CellsInRowOrder(OleStream& stream, std::uint64_t offset) {
+  if (offset >= stream.size()) return true;  // the sheet's cursor says what is wrong
+  BiffRecordReader reader(stream);
+  reader.Seek(offset);
+  BiffRecord record;
+  std::uint32_t last = 0;
+  int depth = 0;
+  while (reader.Next(record)) {
+    switch (record.type) {
+      case biff::kBof:
+        ++depth;
+        continue;
+      case biff::kEof:
+        if (--depth == 0) return true;
+        continue;
+      case biff::kNumber:
+      case biff::kRk:
+      case biff::kMulRk:
+      case biff::kLabelSst:
+      case biff::kLabel:
+      case biff::kRString:
+      case biff::kBoolErr:
+      case biff::kFormula:
+        break;
+      default:
+        continue;
+    }
+    if (depth != 1 || record.data.size() < 2) continue;
+    const std::uint32_t row = record.data[0] | (record.data[1] << 8);
+    if (row < last) return false;
+    last = row;
+  }
+  return true;
+}
 
 class XlsWorkbook : public Workbook {
  public:
@@ -302,8 +348,12 @@ class XlsWorkbook : public Workbook {
 
   std::unique_ptr<SheetCursor> OpenSheet(std::size_t index) override {
     if (index >= sheets_.size()) throw std::out_of_range("sheet index");
-    return std::make_unique<XlsSheetCursor>(OleStream::OpenWorkbookStream(source_), globals_,
-                                            sheets_[index], globalsEnd_);
+    const bool inRowOrder =
+        CellsInRowOrder(*OleStream::OpenWorkbookStream(source_), sheets_[index].offset);
+    auto cursor = std::make_unique<XlsSheetCursor>(OleStream::OpenWorkbookStream(source_), globals_,
+                                                   sheets_[index], globalsEnd_, inRowOrder);
+    if (inRowOrder) return cursor;
+    return std::make_unique<SortedRows>(std::move(cursor));
   }
 
  private:

@@ -11,6 +11,7 @@
 #include "workbook/number_formats.h"
 #include "workbook/opc_package.h"
 #include "workbook/row_pump.h"
+#include "workbook/sorted_rows.h"
 #include "workbook/text_util.h"
 
 namespace workbook {
@@ -19,6 +20,9 @@ namespace {
 // Longest text one cell or shared string may hold (Excel's own limit is
 // 32,767 characters).
 constexpr std::size_t kMaxTextBytes = 1 << 20;
+
+// Sheet parts up to this size are read whole and their rows sorted.
+constexpr std::uint64_t kSortedSheetBytes = std::uint64_t{4} << 20;
 
 // SpreadsheetML's own namespace, transitional or strict.
 bool IsMainNamespace(std::string_view ns) {
@@ -216,7 +220,10 @@ struct SheetContext {
 
 class SheetHandler : public XmlHandler {
  public:
-  explicit SheetHandler(const SheetContext& context) : context_(context) {}
+  // With inRowOrder false, rows may come in any order and more than once,
+  // for SortedRows to put together.
+  SheetHandler(const SheetContext& context, bool inRowOrder)
+      : context_(context), inRowOrder_(inRowOrder) {}
 
   RowQueue ready;
   std::optional<ColumnSpan> declared;
@@ -276,9 +283,11 @@ class SheetHandler : public XmlHandler {
       }
       index = static_cast<std::uint32_t>(n - 1);
     }
-    if (index < nextRow_) {
+    if (index < nextRow_ && inRowOrder_) {
       stream->Fail("row " + std::to_string(index + 1) + " comes after row " +
-                   std::to_string(nextRow_) + "; rows must be in ascending order");
+                   std::to_string(nextRow_) + "; in a sheet part of more than " +
+                   std::to_string(kSortedSheetBytes >> 20) +
+                   " MiB rows must be in ascending order");
     }
     if (index >= kMaxRows) stream->Fail("more than " + std::to_string(kMaxRows) + " rows");
     row_.index = index;
@@ -401,12 +410,14 @@ class SheetHandler : public XmlHandler {
   bool inCell_ = false;
   bool inValue_ = false;
   bool inInline_ = false;
+  bool inRowOrder_;
 };
 
 class XlsxSheetCursor : public SheetCursor {
  public:
-  XlsxSheetCursor(const OpcPackage& package, const std::string& part, const SheetContext& context)
-      : context_(context), handler_(context_), pump_(handler_.ready) {
+  XlsxSheetCursor(const OpcPackage& package, const std::string& part, const SheetContext& context,
+                  bool inRowOrder)
+      : context_(context), handler_(context_, inRowOrder), pump_(handler_.ready) {
     // Cells need no namespaces: their names are matched by local name.
     auto stream = package.OpenXml(part, handler_, XmlNames::Prefixed);
     handler_.stream = stream.get();
@@ -456,8 +467,15 @@ class XlsxWorkbook : public Workbook {
   std::unique_ptr<SheetCursor> OpenSheet(std::size_t index) override {
     if (index >= sheets_.size()) throw std::out_of_range("sheet index");
     LoadSharedParts();
-    return std::make_unique<XlsxSheetCursor>(package_, sheetParts_[index],
-                                             SheetContext{&strings_, &dateStyles_, date1904_});
+    const SheetContext context{&strings_, &dateStyles_, date1904_};
+    // Rows repeated or out of order can be put right only by reading the
+    // whole sheet first: done for sheets small enough that it costs nothing
+    // worth saving; larger ones stream and must keep their rows in order.
+    if (package_.StatedSize(sheetParts_[index]) <= kSortedSheetBytes) {
+      return std::make_unique<SortedRows>(
+          std::make_unique<XlsxSheetCursor>(package_, sheetParts_[index], context, false));
+    }
+    return std::make_unique<XlsxSheetCursor>(package_, sheetParts_[index], context, true);
   }
 
  private:

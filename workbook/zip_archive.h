@@ -53,6 +53,8 @@ class ZipArchive {
   std::optional<std::uint64_t> Find(const std::string& name) const;
   // Opens a member for streaming; throws Damaged when it cannot be inflated.
   std::unique_ptr<ZipMember> OpenMember(std::uint64_t index, const std::string& name) const;
+  // The size the directory states for a member (checked when it is read).
+  std::uint64_t StatedSize(std::uint64_t index) const { return entries_.at(index).size; }
   // A whole (small) member, for the mimetype; nothing when absent.
   std::optional<std::string> ReadSmall(const std::string& name, std::size_t limit) const;
 

@@ -208,10 +208,10 @@ TEST_F(ExcelReaderTest, DamageFoundWhileReadingRowsIsRaisedWithWhatAndWhere) {
   ado::RecordsetPtr rows;
   ASSERT_EQ(ado::CreateRecordset(rows), S_OK);
   const CVariant sql = NarrowTextVariant("Select * From [Sheet1$] ");
-  rows->Open(sql.get(), ConnectionVariant(reader.m_pConnection.get()), 2, 2, 1);
-  ASSERT_FALSE(rows->GetEndOfFile());
   try {
-    rows->MoveNext();
+    // A small sheet is read whole when the query opens; a large one row by row.
+    rows->Open(sql.get(), ConnectionVariant(reader.m_pConnection.get()), 2, 2, 1);
+    while (!rows->GetEndOfFile()) rows->MoveNext();
     FAIL() << "expected _com_error";
   } catch (const _com_error& e) {
     EXPECT_EQ(e.Error(), E_FAIL);

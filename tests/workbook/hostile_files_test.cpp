@@ -192,8 +192,6 @@ TEST_F(HostileFiles, DamagedSheetContentSaysWhatAndWhere) {
        "no number"},
       {"number that is none", "<row r=\"1\"><c r=\"C1\"><v>12abc</v></c></row>",
        "cell C1 holds '12abc'"},
-      {"rows out of order", "<row r=\"5\"><c><v>1</v></c></row><row r=\"2\"><c><v>1</v></c></row>",
-       "row 2 comes after row 5"},
       {"row past the limit", "<row r=\"1048577\"><c><v>1</v></c></row>", "row number"},
       {"bad reference", "<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>", "no cell reference"},
       {"column past XFD", "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "no cell reference"},
@@ -254,12 +252,6 @@ TEST_F(HostileFiles, DamagedXlsRecords) {
        "refers to shared string 3"},
       {"record shorter than its cell", "", BiffStream().Record(0x0203, U16(0) + U16(0)).bytes(),
        Kind::Damaged, "ends early"},
-      {"cells out of row order", "",
-       BiffStream()
-           .Record(0x0203, U16(5) + U16(0) + U16(0) + F64(1))
-           .Record(0x0203, U16(2) + U16(0) + U16(0) + F64(1))
-           .bytes(),
-       Kind::Damaged, "follows row 6"},
       {"password protected", BiffStream().Record(0x002F, U16(1) + std::string(52, '\0')).bytes(),
        "", Kind::Unsupported, "password"},
   };

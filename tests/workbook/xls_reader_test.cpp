@@ -122,6 +122,17 @@ TEST_F(XlsReader, RecordsAsRealFilesSplitAndDamageThem) {
   }
 }
 
+// Report generators write a column at a time: the cells go to their rows.
+TEST_F(XlsReader, CellsWrittenAColumnAtATimeGoToTheirRows) {
+  BiffStream sheet;
+  for (std::uint16_t row = 0; row < 3; ++row) sheet.Record(0x0203, Cell(row, 0) + F64(row + 1));
+  sheet.Record(0x0204, Cell(0, 1) + Biff8String("b"));
+  sheet.Record(0x0203, Cell(1, 1) + F64(20));
+  const auto dump = DumpSheet(Write(Biff8Workbook("", "S", sheet.bytes())));
+  EXPECT_EQ(dump.columns, (Names{"1", "b"}));
+  EXPECT_EQ(dump.rows, (Rows{{"n:2", "n:20"}, {"n:3", ""}}));
+}
+
 TEST_F(XlsReader, DateMode1904) {
   BiffStream globals;
   globals.Record(0x0022, U16(1));

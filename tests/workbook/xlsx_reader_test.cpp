@@ -142,6 +142,18 @@ TEST_F(XlsxReader, WhatRecentExcelWritesAroundTheSheets) {
   EXPECT_EQ(DumpSheet(Write(layout)).columns, (Names{"2", "0.4583"})) << "11:00, not a day later";
 }
 
+// Generators that write a row twice or rows out of order: the cells go
+// where their references put them, as Excel reads them.
+TEST_F(XlsxReader, RowsRepeatedOrOutOfOrderArePutTogether) {
+  const auto dump =
+      DumpSheet(WriteSimple("<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+                            "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                            "<row r=\"1\"><c r=\"B1\"><v>10</v></c><c r=\"A1\"><v>99</v></c></row>"
+                            "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"));
+  EXPECT_EQ(dump.columns, (Names{"1", "10"})) << "a cell given twice keeps its first value";
+  EXPECT_EQ(dump.rows, (Rows{{"n:2", ""}, {"n:3", ""}}));
+}
+
 TEST_F(XlsxReader, RowsAndCellsWithoutReferencesFollowTheirPredecessors) {
   const auto dump = DumpSheet(WriteSimple(
       "<row><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>b</t></is></c></row>"
