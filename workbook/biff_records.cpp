@@ -66,6 +66,39 @@ void BiffRecordReader::JoinContinues(BiffRecord& record) {
   }
 }
 
+double DecodeRk(std::uint32_t rk) {
+  double value = 0;
+  if (rk & 0x02) {
+    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (rk & 0x01) ? value / 100.0 : value;
+}
+
+FormulaResult ReadFormulaResult(BiffCursor& c) {
+  std::uint8_t result[8];
+  for (auto& b : result) b = c.U8();
+  if (result[6] != 0xFF || result[7] != 0xFF) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | result[i];
+    FormulaResult number{FormulaResult::Kind::Number};
+    std::memcpy(&number.number, &bits, sizeof number.number);
+    return number;
+  }
+  switch (result[0]) {
+    case 0:
+      return {FormulaResult::Kind::Text};
+    case 1:
+      return {FormulaResult::Kind::Boolean, 0, static_cast<std::uint8_t>(result[2] != 0)};
+    case 2:
+      return {FormulaResult::Kind::Error, 0, result[2]};
+    default:
+      return {FormulaResult::Kind::Empty};
+  }
+}
+
 std::string CodePage::CharsetOf(std::uint16_t id) {
   switch (id) {
     case 367:

@@ -75,6 +75,22 @@ class CodePage {
   std::uint16_t id_ = 1252;
 };
 
+// The number an RK value packs (an integer or the high 30 bits of a double,
+// either of them possibly divided by 100).
+double DecodeRk(std::uint32_t rk);
+
+class BiffCursor;
+
+// The cached result of a FORMULA record (its 8 bytes after the cell's
+// position and format): a number, or text that the STRING record after it
+// holds, a boolean, an error code, or an empty text.
+struct FormulaResult {
+  enum class Kind { Number, Text, Boolean, Error, Empty } kind;
+  double number = 0;       // Number
+  std::uint8_t value = 0;  // Boolean: 0 or 1; Error: the code
+};
+FormulaResult ReadFormulaResult(BiffCursor& c);
+
 // A bounds-checked view of one record's payload.
 class BiffCursor {
  public:

@@ -1,5 +1,6 @@
 #include "workbook/workbook.h"
 
+#include "workbook/biff_worksheet_reader.h"
 #include "workbook/error.h"
 #include "workbook/ods_reader.h"
 #include "workbook/ole_container.h"
@@ -10,10 +11,12 @@
 namespace workbook {
 namespace {
 
-// The format is known by content: the OLE2 signature, or a ZIP archive with
-// the OpenDocument mimetype, or any other ZIP archive as a package.
+// The format is known by content: the OLE2 signature, the BOF record of a
+// bare Excel 2-4 worksheet, or a ZIP archive with the OpenDocument mimetype,
+// or any other ZIP archive as a package.
 std::unique_ptr<Workbook> OpenFromSource(std::shared_ptr<const ByteSource> source) {
   if (HasOle2Signature(*source)) return OpenXls(std::move(source));
+  if (HasBiffWorksheetSignature(*source)) return OpenBiffWorksheet(std::move(source));
   if (std::unique_ptr<ZipArchive> zip = ZipArchive::Open(std::move(source))) {
     if (const auto mime = zip->ReadSmall("mimetype", 128); mime && *mime == kOdsMimeType) {
       return OpenOds(std::move(zip));

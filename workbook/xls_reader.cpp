@@ -32,17 +32,6 @@ struct SheetEntry {
   std::uint32_t offset;
 };
 
-double DecodeRk(std::uint32_t rk) {
-  double value = 0;
-  if (rk & 0x02) {
-    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    const std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
-    std::memcpy(&value, &bits, sizeof value);
-  }
-  return (rk & 0x01) ? value / 100.0 : value;
-}
-
 class XlsSheetCursor : public SheetCursor {
  public:
   // globalsEnd: where the workbook globals end; a sheet starts after them.
@@ -200,28 +189,22 @@ class XlsSheetCursor : public SheetCursor {
   void HandleFormula(BiffCursor& c) {
     const auto [row, col] = Position(c);
     const std::uint16_t xf = c.U16();
-    std::uint8_t result[8];
-    for (auto& b : result) b = c.U8();
-    if (result[6] != 0xFF || result[7] != 0xFF) {
-      double value = 0;
-      std::uint64_t bits = 0;
-      for (int i = 7; i >= 0; --i) bits = (bits << 8) | result[i];
-      std::memcpy(&value, &bits, sizeof value);
-      Put(row, col, NumberCell(value, xf));
-      return;
-    }
-    switch (result[0]) {
-      case 0:
+    const FormulaResult result = ReadFormulaResult(c);
+    switch (result.kind) {
+      case FormulaResult::Kind::Number:
+        Put(row, col, NumberCell(result.number, xf));
+        return;
+      case FormulaResult::Kind::Text:
         pendingString_ = std::make_pair(row, col);
         return;  // text in the STRING record
-      case 1:
-        Put(row, col, Cell::Boolean(result[2] != 0));
+      case FormulaResult::Kind::Boolean:
+        Put(row, col, Cell::Boolean(result.value != 0));
         return;
-      case 2:
-        Put(row, col, Cell::ErrorCode(result[2]));
+      case FormulaResult::Kind::Error:
+        Put(row, col, Cell::ErrorCode(result.value));
         return;
-      default:
-        return;  // an empty string
+      case FormulaResult::Kind::Empty:
+        return;
     }
   }
 

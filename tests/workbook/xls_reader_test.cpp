@@ -1,10 +1,13 @@
 // BIFF records as Excel writes them, each shown by a crafted workbook.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/biff_writer.h"
 #include "support/sheet_dump.h"
 #include "support/temp_dir.h"
 #include "workbook/error.h"
+#include "workbook/workbook.h"
 
 namespace {
 
@@ -186,6 +189,68 @@ TEST_F(XlsReader, Biff5MacCodePagesOrAClearRefusal) {
   } catch (const workbook::Error& e) {
     EXPECT_EQ(e.kind(), workbook::Error::Kind::Unsupported);
     EXPECT_NE(std::string(e.what()).find("code page 10006"), std::string::npos) << e.what();
+  }
+}
+
+// Excel 2, 3 and 4 worksheets: a bare record stream, no OLE2 container,
+// cells by their own records, dates by their formats, text in the code page.
+TEST_F(XlsReader, Excel2To4WorksheetsAreOneTable) {
+  const auto write = [&](const std::string& stream) {
+    const std::string path = (dir_.path() / "old.xls").string();
+    std::ofstream(path, std::ios::binary) << stream;
+    return path;
+  };
+  const std::string attr = U8(0) + U8(1) + U8(0);  // BIFF2 cell attributes: format 1
+  const std::string plain = U8(0) + U8(0) + U8(0);
+  const std::string textResult = U8(0) + U8(0) + U8(0) + U8(0) + U8(0) + U8(0) + U16(0xFFFF);
+  const std::string biff2 =
+      BiffStream()
+          .Record(0x0009, U16(0x0002) + U16(0x0010))
+          .Record(0x0042, U16(1251))
+          .Record(0x001E, U8(7) + "General")
+          .Record(0x001E, U8(10) + "yyyy-mm-dd")
+          .Record(0x0004, Cell(0, 0).substr(0, 4) + plain + U8(4) + "\xCB\xE8\xF1\xF2")  // Лист
+          .Record(0x0004, Cell(0, 1).substr(0, 4) + plain + U8(1) + "d")
+          .Record(0x0002, Cell(1, 0).substr(0, 4) + plain + U16(5150))
+          .Record(0x0003, Cell(1, 1).substr(0, 4) + attr + F64(41704))
+          .Record(0x0006, Cell(2, 0).substr(0, 4) + plain + textResult + U8(0) + U8(0))
+          .Record(0x0007, U8(4) + "#Sat")
+          .Record(0x0005, Cell(2, 1).substr(0, 4) + plain + U8(1) + U8(0))
+          .Record(0x000A, "")
+          .bytes();
+  auto dump = DumpSheet(write(biff2));
+  EXPECT_EQ(SheetNames((dir_.path() / "old.xls").string()), Names{"Sheet1"});
+  EXPECT_EQ(dump.columns, (Names{"Лист", "d"}));
+  EXPECT_EQ(dump.rows, (Rows{{"n:5150", "d:41704"}, {"t:#Sat", "b:1"}}));
+
+  // BIFF3 and 4: XF records map cells to formats; 1904 dates; cells in any order.
+  for (const std::uint16_t bof : {0x0209, 0x0409}) {
+    SCOPED_TRACE(bof);
+    BiffStream s;
+    s.Record(bof, U16(0) + U16(0x0010) + U16(0));
+    s.Record(0x0022, U16(1));
+    if (bof == 0x0209) {
+      s.Record(0x001E, U8(7) + "General").Record(0x001E, U8(10) + "yyyy-mm-dd");
+    } else {
+      s.Record(0x041E, U16(0) + U8(7) + "General").Record(0x041E, U16(1) + U8(10) + "yyyy-mm-dd");
+    }
+    const std::uint16_t xfRecord = bof == 0x0209 ? 0x0243 : 0x0443;
+    s.Record(xfRecord, U8(0) + U8(0) + std::string(10, '\0'));  // XF 0: General
+    s.Record(xfRecord, U8(0) + U8(1) + std::string(10, '\0'));  // XF 1: the date
+    s.Record(0x027E, Cell(1, 0) + U32((5150u << 2) | 2));
+    s.Record(0x0204, Cell(0, 0) + U16(1) + "h").Record(0x0204, Cell(0, 1) + U16(1) + "i");
+    s.Record(0x0203, Cell(1, 1, 1) + F64(0));
+    s.Record(0x000A, "");
+    dump = DumpSheet(write(s.bytes()));
+    EXPECT_EQ(dump.columns, (Names{"h", "i"}));
+    EXPECT_EQ(dump.rows, (Rows{{"n:5150", "d:1462"}}));
+  }
+  try {
+    workbook::OpenWorkbook(
+        write(BiffStream().Record(0x0409, U16(0) + U16(0x0100) + U16(0)).bytes()));
+    ADD_FAILURE() << "no error";
+  } catch (const workbook::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Excel 4 workbooks"), std::string::npos) << e.what();
   }
 }
 
