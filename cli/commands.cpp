@@ -113,7 +113,7 @@ int RunCells(const std::string& workbook, std::ostream& out, std::ostream& err) 
         for (const CVariant& column : columns) {
           text += '\t';
           // A cell may hold ESC and the like: the terminal gets \x1b.
-          text += platform::Printable(VariantToText(rows->GetCollect(column.get()).get()));
+          platform::AppendPrintable(text, VariantToText(rows->GetCollect(column.get()).get()));
         }
         text += '\n';
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -281,10 +282,19 @@ std::string DisplayUtf8(std::string_view narrow) {
 }
 
 CString Printable(std::string_view narrow) {
-  bool plain = true;
-  for (const char c : narrow) plain = plain && c >= 0x20 && c < 0x7F;
-  if (plain) return CString(narrow);
-  return NarrowFromWide(Utf16FromUtf8(DisplayUtf8(narrow)));
+  CString out;
+  AppendPrintable(out, narrow);
+  return out;
+}
+
+void AppendPrintable(CString& out, std::string_view narrow) {
+  const bool plain =
+      std::all_of(narrow.begin(), narrow.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plain) {
+    out += narrow;
+  } else {
+    out += NarrowFromWide(Utf16FromUtf8(DisplayUtf8(narrow)));
+  }
 }
 
 }  // namespace platform

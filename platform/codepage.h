@@ -40,6 +40,8 @@ std::string DisplayUtf8(std::string_view narrow);
 // The same for a narrow text, in the narrow set: what a message may quote
 // of a file name, a cell or a TP file without the terminal acting on it.
 CString Printable(std::string_view narrow);
+// Appends Printable(narrow) to out (no copy for text that needs no escape).
+void AppendPrintable(CString& out, std::string_view narrow);
 
 // Conversions between UTF-8 and UTF-16 independent of the locale, for the
 // workbook formats, which store UTF-8 or UTF-16 themselves.

@@ -206,8 +206,12 @@ class BiffWorksheet : public Workbook {
   const std::vector<SheetInfo>& Sheets() const override { return sheets_; }
   std::unique_ptr<SheetCursor> OpenSheet(std::size_t index) override {
     if (index >= sheets_.size()) throw std::out_of_range("sheet index");
-    // The file is small (at most 16,384 rows): its cells are sorted whole.
-    return std::make_unique<SortedRows>(std::make_unique<BiffWorksheetCursor>(source_, formats_));
+    // The file is small (at most 16,384 rows): its cells are sorted whole, once.
+    if (!sorted_) {
+      BiffWorksheetCursor raw(source_, formats_);
+      sorted_ = SortedSheet::Read(raw);
+    }
+    return std::make_unique<SortedRows>(sorted_);
   }
 
  private:
@@ -255,6 +259,7 @@ class BiffWorksheet : public Workbook {
   std::shared_ptr<const ByteSource> source_;
   SheetFormats formats_;
   std::vector<SheetInfo> sheets_{{"Sheet1"}};
+  std::shared_ptr<const SortedSheet> sorted_;
 };
 
 }  // namespace

@@ -331,12 +331,23 @@ class XlsWorkbook : public Workbook {
 
   std::unique_ptr<SheetCursor> OpenSheet(std::size_t index) override {
     if (index >= sheets_.size()) throw std::out_of_range("sheet index");
-    const bool inRowOrder =
-        CellsInRowOrder(*OleStream::OpenWorkbookStream(source_), sheets_[index].offset);
-    auto cursor = std::make_unique<XlsSheetCursor>(OleStream::OpenWorkbookStream(source_), globals_,
-                                                   sheets_[index], globalsEnd_, inRowOrder);
-    if (inRowOrder) return cursor;
-    return std::make_unique<SortedRows>(std::move(cursor));
+    std::shared_ptr<const SortedSheet>& sorted = sortedSheets_[index];
+    if (!sorted) {
+      auto known = inRowOrder_.find(index);
+      if (known == inRowOrder_.end()) {
+        known = inRowOrder_
+                    .emplace(index, CellsInRowOrder(*OleStream::OpenWorkbookStream(source_),
+                                                    sheets_[index].offset))
+                    .first;
+      }
+      const bool inRowOrder = known->second;
+      auto cursor =
+          std::make_unique<XlsSheetCursor>(OleStream::OpenWorkbookStream(source_), globals_,
+                                           sheets_[index], globalsEnd_, inRowOrder);
+      if (inRowOrder) return cursor;
+      sorted = SortedSheet::Read(*cursor);
+    }
+    return std::make_unique<SortedRows>(sorted);
   }
 
  private:
@@ -422,6 +433,8 @@ class XlsWorkbook : public Workbook {
   std::shared_ptr<const ByteSource> source_;
   Globals globals_;
   std::uint64_t globalsEnd_ = 0;
+  std::map<std::size_t, bool> inRowOrder_;  // by sheet index, once looked at
+  std::map<std::size_t, std::shared_ptr<const SortedSheet>> sortedSheets_;  // read out of order
   std::vector<SheetEntry> sheets_;
   std::vector<SheetInfo> sheetInfos_;
 };

@@ -472,8 +472,12 @@ class XlsxWorkbook : public Workbook {
     // whole sheet first: done for sheets small enough that it costs nothing
     // worth saving; larger ones stream and must keep their rows in order.
     if (package_.StatedSize(sheetParts_[index]) <= kSortedSheetBytes) {
-      return std::make_unique<SortedRows>(
-          std::make_unique<XlsxSheetCursor>(package_, sheetParts_[index], context, false));
+      std::shared_ptr<const SortedSheet>& sorted = sortedSheets_[index];
+      if (!sorted) {
+        XlsxSheetCursor raw(package_, sheetParts_[index], context, false);
+        sorted = SortedSheet::Read(raw);
+      }
+      return std::make_unique<SortedRows>(sorted);
     }
     return std::make_unique<XlsxSheetCursor>(package_, sheetParts_[index], context, true);
   }
@@ -501,6 +505,7 @@ class XlsxWorkbook : public Workbook {
   std::vector<std::string> sheetParts_;
   SharedStrings strings_;
   std::vector<DateKind> dateStyles_;
+  std::map<std::size_t, std::shared_ptr<const SortedSheet>> sortedSheets_;  // by sheet index
   bool date1904_ = false;
   bool sharedLoaded_ = false;
 };
