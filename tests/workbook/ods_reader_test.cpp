@@ -2,6 +2,7 @@
 // be able to do.
 #include <gtest/gtest.h>
 
+#include "support/fuzz_seeds.h"
 #include "support/sheet_dump.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -80,6 +81,7 @@ TEST_F(OdsReader, LibreOfficeErrorsAndPasswords) {
             Cell("table:formula=\"of:=Y()\"", "<text:p>Err:504</text:p>") +
             "</table:table-row></table:table>");
   EXPECT_EQ(DumpSheet(path).columns, (Names{"Err:502", "Err:504"}));
+  test_support::KeepAsFuzzSeed(path, "libreoffice-errors.ods");
   const std::string locked = (dir_.path() / "locked.ods").string();
   test_support::WriteZip(
       locked,

@@ -1,9 +1,11 @@
 // BIFF records as Excel writes them, each shown by a crafted workbook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "support/biff_writer.h"
+#include "support/fuzz_seeds.h"
 #include "support/sheet_dump.h"
 #include "support/temp_dir.h"
 #include "workbook/error.h"
@@ -121,7 +123,11 @@ TEST_F(XlsReader, RecordsAsRealFilesSplitAndDamageThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DumpSheet(Write(Biff8Workbook(c.globals, "S", c.sheet))).columns, c.header);
+    const std::string path = Write(Biff8Workbook(c.globals, "S", c.sheet));
+    EXPECT_EQ(DumpSheet(path).columns, c.header);
+    std::string seed = c.name;
+    std::replace(seed.begin(), seed.end(), ' ', '-');
+    KeepAsFuzzSeed(path, seed + ".xls");
   }
 }
 
@@ -131,7 +137,9 @@ TEST_F(XlsReader, CellsWrittenAColumnAtATimeGoToTheirRows) {
   for (std::uint16_t row = 0; row < 3; ++row) sheet.Record(0x0203, Cell(row, 0) + F64(row + 1));
   sheet.Record(0x0204, Cell(0, 1) + Biff8String("b"));
   sheet.Record(0x0203, Cell(1, 1) + F64(20));
-  const auto dump = DumpSheet(Write(Biff8Workbook("", "S", sheet.bytes())));
+  const std::string path = Write(Biff8Workbook("", "S", sheet.bytes()));
+  KeepAsFuzzSeed(path, "cells-a-column-at-a-time.xls");
+  const auto dump = DumpSheet(path);
   EXPECT_EQ(dump.columns, (Names{"1", "b"}));
   EXPECT_EQ(dump.rows, (Rows{{"n:2", "n:20"}, {"n:3", ""}}));
 }
@@ -183,6 +191,7 @@ TEST_F(XlsReader, Biff5MacCodePagesOrAClearRefusal) {
     return Write(globals.bytes() + sheet.bytes(), "Book");
   };
   EXPECT_EQ(DumpSheet(book(10029)).columns, Names{"ĄąęÍ"});
+  KeepAsFuzzSeed(book(10029), "biff5-mac-central-european.xls");
   try {
     DumpSheet(book(10006));  // Mac Greek: glibc has no converter
     ADD_FAILURE() << "no error";
@@ -218,6 +227,7 @@ TEST_F(XlsReader, Excel2To4WorksheetsAreOneTable) {
           .Record(0x0005, Cell(2, 1).substr(0, 4) + plain + U8(1) + U8(0))
           .Record(0x000A, "")
           .bytes();
+  KeepAsFuzzSeed(write(biff2), "excel2-worksheet.xls");
   auto dump = DumpSheet(write(biff2));
   EXPECT_EQ(SheetNames((dir_.path() / "old.xls").string()), Names{"Sheet1"});
   EXPECT_EQ(dump.columns, (Names{"Лист", "d"}));
@@ -241,6 +251,8 @@ TEST_F(XlsReader, Excel2To4WorksheetsAreOneTable) {
     s.Record(0x0204, Cell(0, 0) + U16(1) + "h").Record(0x0204, Cell(0, 1) + U16(1) + "i");
     s.Record(0x0203, Cell(1, 1, 1) + F64(0));
     s.Record(0x000A, "");
+    KeepAsFuzzSeed(write(s.bytes()),
+                   "excel" + std::to_string(bof >> 8 == 2 ? 3 : 4) + "-worksheet.xls");
     dump = DumpSheet(write(s.bytes()));
     EXPECT_EQ(dump.columns, (Names{"h", "i"}));
     EXPECT_EQ(dump.rows, (Rows{{"n:5150", "d:1462"}}));

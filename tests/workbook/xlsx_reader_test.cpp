@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include "support/fuzz_seeds.h"
 #include "support/sheet_dump.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -136,6 +137,7 @@ TEST_F(XlsxReader, WhatRecentExcelWritesAroundTheSheets) {
                     "<c r=\"B1\" s=\"2\"><v>0.4583</v></c></row>",
                     "", ""}};
   const std::string path = Write(layout);
+  test_support::KeepAsFuzzSeed(path, "excel-2013-workbook-parts.xlsx");
   EXPECT_EQ(SheetNames(path), Names{"S"});
   EXPECT_EQ(DumpSheet(path).columns, (Names{"1463", "1462.4583"}));
   layout.date1904 = false;
@@ -145,11 +147,13 @@ TEST_F(XlsxReader, WhatRecentExcelWritesAroundTheSheets) {
 // Generators that write a row twice or rows out of order: the cells go
 // where their references put them, as Excel reads them.
 TEST_F(XlsxReader, RowsRepeatedOrOutOfOrderArePutTogether) {
-  const auto dump =
-      DumpSheet(WriteSimple("<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
-                            "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
-                            "<row r=\"1\"><c r=\"B1\"><v>10</v></c><c r=\"A1\"><v>99</v></c></row>"
-                            "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"));
+  const std::string path = WriteSimple(
+      "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+      "<row r=\"1\"><c r=\"B1\"><v>10</v></c><c r=\"A1\"><v>99</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>");
+  test_support::KeepAsFuzzSeed(path, "rows-repeated-and-out-of-order.xlsx");
+  const auto dump = DumpSheet(path);
   EXPECT_EQ(dump.columns, (Names{"1", "10"})) << "a cell given twice keeps its first value";
   EXPECT_EQ(dump.rows, (Rows{{"n:2", ""}, {"n:3", ""}}));
 }
