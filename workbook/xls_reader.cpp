@@ -37,11 +37,11 @@ class XlsSheetCursor : public SheetCursor {
   // globalsEnd: where the workbook globals end; a sheet starts after them.
   // With inRowOrder false, rows are handed out in pieces as the cells come,
   // for SortedRows to put together.
-  XlsSheetCursor(std::unique_ptr<OleStream> stream, const Globals& globals, const SheetEntry& sheet,
-                 std::uint64_t globalsEnd, bool inRowOrder = true)
+  XlsSheetCursor(std::unique_ptr<OleStream> stream, std::shared_ptr<const Globals> globals,
+                 const SheetEntry& sheet, std::uint64_t globalsEnd, bool inRowOrder = true)
       : stream_(std::move(stream)),
         reader_(*stream_),
-        globals_(globals),
+        globals_(std::move(globals)),
         name_(sheet.info.name),
         inRowOrder_(inRowOrder) {
     const std::string at = "the sheet '" + name_ + "' is said to start at offset " +
@@ -107,7 +107,7 @@ class XlsSheetCursor : public SheetCursor {
     if (nested_ > 0) return;
     switch (record_.type) {
       case biff::kDimensions: {
-        if (globals_.biff8)
+        if (globals_->biff8)
           c.Skip(8);
         else
           c.Skip(4);
@@ -121,12 +121,12 @@ class XlsSheetCursor : public SheetCursor {
         const auto [row, col] = Position(c);
         c.U16();
         const std::uint32_t index = c.U32();
-        if (index >= globals_.sst.size()) {
+        if (index >= globals_->sst.size()) {
           c.Fail("cell " + std::to_string(row + 1) + ":" + std::to_string(col + 1) +
                  " refers to shared string " + std::to_string(index) + ", past the end of the " +
-                 std::to_string(globals_.sst.size()) + " shared strings");
+                 std::to_string(globals_->sst.size()) + " shared strings");
         }
-        Put(row, col, Cell::Text(globals_.sst[index]));
+        Put(row, col, Cell::Text(globals_->sst[index]));
         return;
       }
       case biff::kLabel:
@@ -134,8 +134,8 @@ class XlsSheetCursor : public SheetCursor {
         const auto [row, col] = Position(c);
         c.U16();
         Put(row, col,
-            Cell::Text(globals_.biff8 ? c.Utf16String(true)
-                                      : c.ByteString(true, globals_.codePage)));
+            Cell::Text(globals_->biff8 ? c.Utf16String(true)
+                                       : c.ByteString(true, globals_->codePage)));
         return;
       }
       case biff::kNumber: {
@@ -176,8 +176,8 @@ class XlsSheetCursor : public SheetCursor {
           const auto [row, col] = *pendingString_;
           pendingString_.reset();
           Put(row, col,
-              Cell::Text(globals_.biff8 ? c.Utf16String(true)
-                                        : c.ByteString(true, globals_.codePage)));
+              Cell::Text(globals_->biff8 ? c.Utf16String(true)
+                                         : c.ByteString(true, globals_->codePage)));
         }
         return;
       default:
@@ -215,9 +215,10 @@ class XlsSheetCursor : public SheetCursor {
   }
 
   Cell NumberCell(double value, std::uint16_t xf) const {
-    const DateKind kind = xf < globals_.dateKinds.size() ? globals_.dateKinds[xf] : DateKind::None;
+    const DateKind kind =
+        xf < globals_->dateKinds.size() ? globals_->dateKinds[xf] : DateKind::None;
     if (kind != DateKind::None)
-      return Cell::Date(OleDateFromSerial(value, globals_.date1904, kind));
+      return Cell::Date(OleDateFromSerial(value, globals_->date1904, kind));
     return Cell::Number(value);
   }
 
@@ -251,7 +252,7 @@ class XlsSheetCursor : public SheetCursor {
 
   std::unique_ptr<OleStream> stream_;
   BiffRecordReader reader_;
-  const Globals& globals_;
+  std::shared_ptr<const Globals> globals_;  // shared: the cursor may outlive its workbook
   std::string name_;
   BiffRecord record_;
   std::optional<Row> current_;
@@ -318,7 +319,7 @@ class XlsWorkbook : public Workbook {
       BiffCursor c(record);
       const std::uint16_t version = c.U16();
       const std::uint16_t kind = c.U16();
-      globals_.biff8 = version == kBiff8;
+      globals_->biff8 = version == kBiff8;
       if (kind != kBofGlobals) {
         throw Error(Error::Kind::Unsupported, "Excel 4 workbooks and single sheets are not read");
       }
@@ -366,10 +367,10 @@ class XlsWorkbook : public Workbook {
         case biff::kFilePass:
           throw Error(Error::Kind::Unsupported, "the workbook is protected with a password");
         case biff::kCodePage:
-          globals_.codePage.Set(c.U16());
+          globals_->codePage.Set(c.U16());
           break;
         case biff::kDateMode:
-          globals_.date1904 = c.U16() == 1;
+          globals_->date1904 = c.U16() == 1;
           break;
         case biff::kFormat: {
           const std::uint16_t id = c.U16();
@@ -377,7 +378,7 @@ class XlsWorkbook : public Workbook {
           // the general format does.
           try {
             const std::string code =
-                globals_.biff8 ? c.Utf16String(true) : c.ByteString(false, globals_.codePage);
+                globals_->biff8 ? c.Utf16String(true) : c.ByteString(false, globals_->codePage);
             customDates[id] = DateKindOfCode(code);
           } catch (const Error&) {
             customDates[id] = DateKind::None;
@@ -405,7 +406,7 @@ class XlsWorkbook : public Workbook {
     c.U8();  // visibility: hidden sheets are read like any other
     const std::uint8_t type = c.U8();
     std::string name =
-        globals_.biff8 ? c.Utf16String(false) : c.ByteString(false, globals_.codePage);
+        globals_->biff8 ? c.Utf16String(false) : c.ByteString(false, globals_->codePage);
     if (type != 0) return;  // chart, macro or module sheet
     sheets_.push_back({{name}, offset});
     sheetInfos_.push_back({std::move(name)});
@@ -417,7 +418,7 @@ class XlsWorkbook : public Workbook {
     // The count is the file's claim: strings are read while the record has
     // bytes, never allocated ahead from the count.
     for (std::uint32_t i = 0; i < unique && c.left() > 0; ++i) {
-      globals_.sst.push_back(c.Utf16String(true));
+      globals_->sst.push_back(c.Utf16String(true));
     }
   }
 
@@ -425,13 +426,13 @@ class XlsWorkbook : public Workbook {
                  const std::map<std::uint16_t, DateKind>& customDates) {
     for (const std::uint16_t id : xfFormats) {
       const auto custom = customDates.find(id);
-      globals_.dateKinds.push_back(custom != customDates.end() ? custom->second
-                                                               : DateKindOfBuiltIn(id));
+      globals_->dateKinds.push_back(custom != customDates.end() ? custom->second
+                                                                : DateKindOfBuiltIn(id));
     }
   }
 
   std::shared_ptr<const ByteSource> source_;
-  Globals globals_;
+  std::shared_ptr<Globals> globals_ = std::make_shared<Globals>();
   std::uint64_t globalsEnd_ = 0;
   std::map<std::size_t, bool> inRowOrder_;  // by sheet index, once looked at
   std::map<std::size_t, std::shared_ptr<const SortedSheet>> sortedSheets_;  // read out of order

@@ -212,9 +212,11 @@ class WorkbookHandler : public XmlHandler {
 
 // --- sheet ---------------------------------------------------------------
 
+// What a sheet's cells refer to, shared with the workbook so that a cursor
+// may outlive it.
 struct SheetContext {
-  const SharedStrings* strings;
-  const std::vector<DateKind>* dateStyles;
+  std::shared_ptr<const SharedStrings> strings;
+  std::shared_ptr<const std::vector<DateKind>> dateStyles;
   bool date1904;
 };
 
@@ -467,7 +469,7 @@ class XlsxWorkbook : public Workbook {
   std::unique_ptr<SheetCursor> OpenSheet(std::size_t index) override {
     if (index >= sheets_.size()) throw std::out_of_range("sheet index");
     LoadSharedParts();
-    const SheetContext context{&strings_, &dateStyles_, date1904_};
+    const SheetContext context{strings_, dateStyles_, date1904_};
     // Rows repeated or out of order can be put right only by reading the
     // whole sheet first: done for sheets small enough that it costs nothing
     // worth saving; larger ones stream and must keep their rows in order.
@@ -486,15 +488,19 @@ class XlsxWorkbook : public Workbook {
   // Shared strings and styles are read once, when the first sheet is opened.
   void LoadSharedParts() {
     if (sharedLoaded_) return;
+    auto strings = std::make_shared<SharedStrings>();
     if (const Relationship* rel = FindRelationshipOfKind(rels_, "sharedStrings")) {
-      SharedStringsHandler handler(strings_);
+      SharedStringsHandler handler(*strings);
       package_.OpenXml(rel->target, handler, XmlNames::Prefixed)->ParseAll();
     }
+    auto dateStyles = std::make_shared<std::vector<DateKind>>();
     if (const Relationship* rel = FindRelationshipOfKind(rels_, "styles")) {
       StylesHandler handler;
       package_.OpenXml(rel->target, handler)->ParseAll();
-      dateStyles_ = handler.DateStyles();
+      *dateStyles = handler.DateStyles();
     }
+    strings_ = std::move(strings);
+    dateStyles_ = std::move(dateStyles);
     sharedLoaded_ = true;
   }
 
@@ -503,8 +509,8 @@ class XlsxWorkbook : public Workbook {
   std::vector<Relationship> rels_;
   std::vector<SheetInfo> sheets_;
   std::vector<std::string> sheetParts_;
-  SharedStrings strings_;
-  std::vector<DateKind> dateStyles_;
+  std::shared_ptr<const SharedStrings> strings_;
+  std::shared_ptr<const std::vector<DateKind>> dateStyles_;
   std::map<std::size_t, std::shared_ptr<const SortedSheet>> sortedSheets_;  // by sheet index
   bool date1904_ = false;
   bool sharedLoaded_ = false;

@@ -214,8 +214,7 @@ TEST(ZembraTpProgram, VersionHelpAndUsageErrors) {
   EXPECT_EQ(RunProgram("frobnicate").first, zembra_cli::kUsageError);
 }
 
-// The program itself: export runs in a second program (zembra-tp is static,
-// libxlsxwriter is not), and what it writes builds the same TP file again.
+// The program itself: what export writes builds the same TP file again.
 TEST_F(ZembraTp, TheProgramExportsAWorkbookThatBuildsTheSameTpFile) {
   ASSERT_EQ(Build(kExamples + "/channels.xlsx", Output()), zembra_cli::kOk) << err_.str();
   const std::string book = (dir_.path() / "exported.xlsx").string();
@@ -227,7 +226,7 @@ TEST_F(ZembraTp, TheProgramExportsAWorkbookThatBuildsTheSameTpFile) {
   EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(Output()));
 }
 
-// A static zembra-tp reaches glibc's converters for other character sets too.
+// The program reaches glibc's converters for other character sets.
 TEST_F(ZembraTp, TheProgramShowsNamesInAnotherCharset) {
   ASSERT_EQ(Build(kExamples + "/channels.xlsx", Output()), zembra_cli::kOk) << err_.str();
   std::string image = ReadFileBytes(Output());
@@ -311,21 +310,6 @@ TEST_F(ZembraTp, AReportThatCannotBeWrittenIsToldNotClaimed) {
   EXPECT_EQ(Build(Workbook({{"S", {{"#A", "1", "1", "1"}}}}), Output()), zembra_cli::kImportFailed);
   EXPECT_NE(err_.str().find("failed; no TP file was written. " + why), std::string::npos)
       << err_.str();
-}
-
-TEST_F(ZembraTp, AnExportWithoutItsHelperProgramFailsWithTheReason) {
-  const fs::path program(ZEMBRA_TP);
-  if (!fs::exists(program.parent_path() / "zembra-tp-export")) GTEST_SKIP() << "no hand-off";
-  ASSERT_EQ(Build(kExamples + "/channels.xlsx", Output()), zembra_cli::kOk) << err_.str();
-  const fs::path alone = dir_.path() / "zembra-tp";
-  fs::copy_file(program, alone);
-  const std::string book = (dir_.path() / "exported.xlsx").string();
-  const auto [status, output] = RunProgram("export " + Output() + " -o " + book, alone.string());
-  EXPECT_EQ(status, zembra_cli::kCannotWrite);
-  EXPECT_NE(output.find("cannot write workbooks: zembra-tp-export is not installed"),
-            std::string::npos)
-      << output;
-  EXPECT_FALSE(fs::exists(book));
 }
 
 }  // namespace
