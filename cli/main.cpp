@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "platform/codepage.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");  // the character set of names; numbers stay in the C form
@@ -23,6 +24,15 @@ int main(int argc, char** argv) {
                "zembra-tp"};
   app.set_version_flag("--version", "zembra-tp " ZEMBRA_VERSION);
   app.require_subcommand(1);
+  app.footer(
+      "Exit status: 0 done; 1 the import failed (also when the workbook cannot be read), the\n"
+      "TP file has findings, or the TP files differ; 2 wrong usage, or a TP file that cannot\n"
+      "be read (or, for diff, is no valid TP file); 3 the output cannot be written.\n"
+      "Reports: Log/YYYY-MM-DD.log.html beside the program, or\n"
+      "$XDG_STATE_HOME/zembra-tool/Log/ (~/.local/state/zembra-tool/Log/) for an installed one.\n"
+      "Examples:\n"
+      "  zembra-tp build channels.xlsx -o channels.bin\n"
+      "  zembra-tp diff old.bin channels.bin");
 
   // Declaring every subcommand and option is a noticeable part of a start
   // that is paid for each workbook; when the first argument names a
@@ -34,18 +44,24 @@ int main(int argc, char** argv) {
     return !namesOne || std::string_view(argv[1]) == name ? app.add_subcommand(name, description)
                                                           : nullptr;
   };
+  if (argc > 1 && !namesOne && argv[1][0] != '-') {
+    std::cerr << "zembra-tp: unknown command '" << platform::Printable(argv[1])
+              << "'; the commands are build, cells, show, diff and export (zembra-tp --help)\n";
+    return zembra_cli::kUsageError;
+  }
+  const char* const kWorkbook = "the workbook (.xlsx, .xlsm, .xls or .ods, known by its content)";
 
   std::string workbook, output, other;
   zembra_cli::TpFileOptions options;
   CLI::App* build =
       declare("build", "Import WORKBOOK as the tool's Open does and write the 2048-byte TP file.");
   if (build) {
-    build->add_option("WORKBOOK", workbook, "the .xlsx or .xls workbook")->required();
+    build->add_option("WORKBOOK", workbook, kWorkbook)->required();
     build->add_option("-o,--output", output, "the TP file to write (.bin or .dat)")->required();
   }
   CLI::App* cells = declare(
       "cells", "Show, for every sheet the import reads, each row's line number and four texts.");
-  if (cells) cells->add_option("WORKBOOK", workbook, "the .xlsx or .xls workbook")->required();
+  if (cells) cells->add_option("WORKBOOK", workbook, kWorkbook)->required();
   CLI::App* show =
       declare("show", "Describe a TP file and check it against what the import makes.");
   if (show) {
@@ -74,6 +90,15 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : zembra_cli::kUsageError;
+  }
+  if (!options.charset.empty() && !platform::CanConvert(options.charset)) {
+    std::cerr << "zembra-tp: unknown character set '" << platform::Printable(options.charset)
+              << "' (iconv -l lists the known ones)\n";
+    return zembra_cli::kUsageError;
+  }
+  if (const std::string locale = platform::NarrowCharset(); !platform::CanConvert(locale)) {
+    std::cerr << "zembra-tp: warning: the locale's character set '" << locale
+              << "' cannot be converted here; texts are taken as UTF-8\n";
   }
   const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
   if (chosen(build)) return zembra_cli::RunBuild(workbook, output, std::cout, std::cerr);

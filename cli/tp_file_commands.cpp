@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/tp_file_support.h"
 #include "image/FlashInfoDecoder.h"
+#include "image/FlashInfoImage.h"
 #include "platform/codepage.h"
 
 namespace zembra_cli {
@@ -286,6 +287,17 @@ int RunShow(const std::string& tpFile, const TpFileOptions& options, std::ostrea
             std::ostream& err) {
   const auto image = LoadTpFile(tpFile, err);
   if (!image) return kUsageError;
+  // A file of another size or without the mark is no TP file: its bytes
+  // read as records would be noise on the terminal.
+  if (image->size != kFlashInfoImageSize || !image->hasInfoMark) {
+    constexpr std::size_t kShown = 3;
+    err << "zembra-tp: '" << platform::Printable(tpFile) << "' is not a TP file:";
+    for (std::size_t i = 0; i < std::min(kShown, image->findings.size()); ++i) {
+      err << (i ? "; " : " ") << image->findings[i].message;
+    }
+    err << '\n';
+    return kImportFailed;
+  }
   if (options.json) {
     ShowJson(tpFile, *image, options, out);
   } else {

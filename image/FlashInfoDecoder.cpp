@@ -29,7 +29,8 @@ class Checker {
       Find(0, "the file is too short for the 32-byte header");
       return;
     }
-    if (std::memcmp(data_, "info", 4) != 0) Find(0, "the file does not start with \"info\"");
+    image_.hasInfoMark = std::memcmp(data_, "info", 4) == 0;
+    if (!image_.hasInfoMark) Find(0, "the file does not start with \"info\"");
     CheckZero(4, 16, "reserved header bytes");
     CheckZero(20, 32, "reserved header bytes");
     image_.satelliteCount = Load16(16);

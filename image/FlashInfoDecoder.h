@@ -16,6 +16,7 @@ struct ImageFinding {
 
 struct DecodedImage {
   std::size_t size = 0;
+  bool hasInfoMark = false;          // the file starts with "info"
   std::uint16_t satelliteCount = 0;  // as the header says
   std::uint16_t tpCount = 0;
   std::vector<SatelliteInfo> satellites;  // the records that lie inside the file

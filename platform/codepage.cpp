@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include "workbook/iconv_cache.h"
 #include "workbook/text_util.h"
 
 #include <iconv.h>
@@ -33,15 +34,10 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-// Owns one iconv descriptor.
+// One conversion through a descriptor of the cache.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+  Converter(const char* to, const char* from) : cd_(workbook::CachedIconv(to, from)) {}
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts as much as it can; returns false at an input sequence that
@@ -63,6 +59,11 @@ class Converter {
 };
 
 }  // namespace
+
+bool CanConvert(const std::string& charset) {
+  return IsUtf8Name(charset) ||
+         workbook::CachedIconv(kUtf16Host, charset.c_str()) != reinterpret_cast<iconv_t>(-1);
+}
 
 std::string NarrowCharset() {
   const char* codeset = nl_langinfo(CODESET);

@@ -11,6 +11,9 @@ namespace platform {
 
 // The narrow character set's name as iconv knows it.
 std::string NarrowCharset();
+// True when texts can be converted between UTF-16 and the named set; where
+// they cannot, the conversions below take the texts as UTF-8.
+bool CanConvert(const std::string& charset);
 
 // A character the narrow set cannot represent becomes '?'; in UTF-8, a lone
 // surrogate becomes U+FFFD.

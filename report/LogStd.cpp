@@ -356,8 +356,10 @@ void CLogStd::WriteEntry(const CString& message) {
       if (state.sessionFd >= 0) state.pending += block;
       if (state.pending.size() >= (1 << 16)) FlushSession();
     }
+    // Under the lock too: the entries reach the listener in the order the
+    // file has them, whichever thread writes them.
+    if (state.listener) state.listener(m_nLevel, message);
   }
-  if (State().listener) State().listener(m_nLevel, message);
 }
 
 ReportSession::ReportSession() {
@@ -396,6 +398,7 @@ std::string ReportSession::WriteFailure() const {
 }
 
 ReportListener SetReportListener(ReportListener listener) {
+  std::lock_guard<std::recursive_mutex> guard(ReportLock());
   return std::exchange(State().listener, std::move(listener));
 }
 

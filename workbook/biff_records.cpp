@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "workbook/error.h"
+#include "workbook/iconv_cache.h"
 #include "workbook/text_util.h"
 
 namespace workbook {
@@ -134,7 +135,7 @@ std::string CodePage::ToUtf8(const std::uint8_t* bytes, std::size_t n) const {
   const bool ascii = std::all_of(bytes, bytes + n, [](std::uint8_t b) { return b < 0x80; });
   if (ascii && id_ != 1200) return std::string(reinterpret_cast<const char*>(bytes), n);
   const std::string charset = CharsetOf(id_);
-  iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  iconv_t cd = CachedIconv("UTF-8", charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     throw Error(Error::Kind::Unsupported, "the workbook's texts are in code page " +
                                               std::to_string(id_) +
@@ -155,7 +156,6 @@ std::string CodePage::ToUtf8(const std::uint8_t* bytes, std::size_t n) const {
       --srcLeft;
     }
   }
-  iconv_close(cd);
   return out;
 }
 

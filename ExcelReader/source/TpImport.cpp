@@ -2,6 +2,7 @@
 
 #include "ExcelReader/source/SatelliteReader.h"
 #include "image/FlashInfoImage.h"
+#include "platform/codepage.h"
 #include "report/LogStd.h"
 
 namespace {
@@ -29,6 +30,14 @@ ImportOutcome ImportWorkbook(const CString& path, CBuffer& image) {
   {
     ReportSession report;  // today's report starts afresh and holds this import alone
     EntryRecorder recorder(outcome);
+    if (const CString charset = platform::NarrowCharset(); !platform::CanConvert(charset)) {
+      // Texts are then taken as UTF-8, which the operator must know.
+      CLogStd(__LINE__, CLogStd::LevelWarning)
+          .WriteFormat(
+              "The character set %s of this system cannot be converted here; texts are "
+              "read as UTF-8.",
+              charset);
+    }
     CSatelliteReader reader;
     reader.Open(path);
     outcome.good = reader.ReadAll();

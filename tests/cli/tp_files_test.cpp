@@ -57,15 +57,15 @@ TEST_F(TpFiles, ShowListsSatellitesTheirTpsAndTheFindings) {
                             "    0   3840 H 27500\n"
                             "Valid.\n");
   std::string broken = kImage;
-  broken[0] = 'I';
+  broken[32] = broken[33] = 0;  // satellite 1's first local frequency
   const std::string bad = WriteTp("bad.bin", broken);
   TpFileOptions json;
   json.json = true;
   EXPECT_EQ(Run([&](auto& o, auto& e) { return zembra_cli::RunShow(bad, json, o, e); }),
             zembra_cli::kImportFailed);
   EXPECT_NE(out_.str().find("\"valid\": false"), std::string::npos);
-  EXPECT_NE(out_.str().find(
-                "{\"offset\": 0, \"message\": \"the file does not start with \\\"info\\\"\"}"),
+  EXPECT_NE(out_.str().find("{\"offset\": 32, \"message\": \"satellite 1: local frequency 1 0 is "
+                            "outside 5000 to 11300\"}"),
             std::string::npos)
       << out_.str();
   EXPECT_NE(out_.str().find(
@@ -94,6 +94,27 @@ TEST_F(TpFiles, NamesThatCouldDriveTheTerminalAreEscaped) {
   Run([&](auto& o, auto& e) { return zembra_cli::RunDiff(plain, path, {}, o, e); });
   EXPECT_EQ(out_.str().find('\x1b'), std::string::npos) << out_.str();
   EXPECT_NE(out_.str().find("\\x1b[2J"), std::string::npos) << out_.str();
+}
+
+// A file that is no TP file at all (another size, no "info" mark) is said
+// to be one, with its first findings, and its bytes are not dumped.
+TEST_F(TpFiles, ShowSaysWhenAFileIsNoTpFile) {
+  std::string unmarked = kImage;
+  unmarked[0] = 'I';
+  const struct {
+    std::string bytes, says;
+  } cases[] = {
+      {unmarked, "the file does not start with \"info\""},
+      {std::string(5000, '\x1b'), "the file has 5000 bytes, not 2048"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = WriteTp("odd.bin", c.bytes);
+    EXPECT_EQ(Run([&](auto& o, auto& e) { return zembra_cli::RunShow(path, {}, o, e); }),
+              zembra_cli::kImportFailed);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str().find("zembra-tp: '" + path + "' is not a TP file: " + c.says), 0u)
+        << err_.str();
+  }
 }
 
 TEST_F(TpFiles, DiffSaysWhatChangedBySatellite) {

@@ -1,0 +1,12 @@
+#pragma once
+// iconv descriptors opened once per pair of character sets and thread, not
+// once per string: an import converts thousands of short texts.
+#include <iconv.h>
+
+namespace workbook {
+
+// A descriptor from `from` to `to`, its shift state reset; (iconv_t)-1 when
+// iconv has no such conversion. Owned by the cache: do not close it.
+iconv_t CachedIconv(const char* to, const char* from);
+
+}  // namespace workbook
