@@ -101,8 +101,8 @@ bool XmlStream::Pump() {
     // Inflate straight into expat's own buffer: nothing is copied, and a
     // suspended parse resumes in place. While a token stays unfinished the
     // chunk grows with it, so expat's rescans of it add up to twice its size.
-    const std::size_t chunk =
-        std::max(kChunk, std::min(unfinished_, kMaxToken + 1 - std::min(unfinished_, kMaxToken)));
+    const std::size_t toCap = unfinished_ < kMaxToken ? kMaxToken + 1 - unfinished_ : 1;
+    const std::size_t chunk = std::max(kChunk, std::min(unfinished_, toCap));
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(chunk));
     if (buffer == nullptr) throw std::bad_alloc();
     const std::size_t n = member_->Read(static_cast<char*>(buffer), chunk);
