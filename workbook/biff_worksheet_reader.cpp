@@ -144,7 +144,10 @@ class BiffWorksheetCursor : public SheetCursor {
   }
 
   std::optional<CellAt> Put(Cell cell) {
-    if (position_.second >= kMaxColumns) return std::nullopt;
+    if (position_.second >= kMaxColumns) {
+      ThrowDamaged("a cell lies past column " + std::to_string(kMaxColumns) +
+                   " (record at offset " + std::to_string(record_.offset) + ")");
+    }
     return CellAt{position_.second, std::move(cell)};
   }
   std::optional<CellAt> Number(std::uint16_t format, double value) {

@@ -223,7 +223,11 @@ class XlsSheetCursor : public SheetCursor {
   }
 
   void Put(std::uint32_t row, std::uint32_t col, Cell cell) {
-    if (col >= kMaxColumns) return;
+    if (col >= kMaxColumns) {  // a value that no sheet can hold is damage, not a cell to drop
+      ThrowDamaged("in the sheet '" + name_ + "' a cell lies past column " +
+                   std::to_string(kMaxColumns) + " (record at offset " +
+                   std::to_string(record_.offset) + ")");
+    }
     if (!current_ || row != current_->index) {
       if (current_ && row < current_->index && inRowOrder_) {
         ThrowDamaged("in the sheet '" + name_ + "' a cell of row " + std::to_string(row + 1) +

@@ -254,6 +254,9 @@ TEST_F(HostileFiles, DamagedXlsRecords) {
        Kind::Damaged, "ends early"},
       {"password protected", BiffStream().Record(0x002F, U16(1) + std::string(52, '\0')).bytes(),
        "", Kind::Unsupported, "password"},
+      {"a cell past the last column", "",
+       BiffStream().Record(0x0203, U16(0) + U16(20000) + U16(0) + F64(1)).bytes(), Kind::Damaged,
+       "past column 16384"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
