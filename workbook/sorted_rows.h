@@ -20,7 +20,7 @@ struct SortedSheet {
   // Reads every row from raw, a cursor that gives rows (or pieces of rows)
   // in file order; throws TooLarge past kMaxCells.
   static std::shared_ptr<const SortedSheet> Read(SheetCursor& raw);
-  static constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 24;
+  static constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 22;  // about 250 MB at most
 
   std::vector<Row> rows;  // ascending, each with at least one cell
   std::optional<ColumnSpan> declared;
