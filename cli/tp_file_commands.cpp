@@ -291,11 +291,16 @@ int RunShow(const std::string& tpFile, const TpFileOptions& options, std::ostrea
   // read as records would be noise on the terminal.
   if (image->size != kFlashInfoImageSize || !image->hasInfoMark) {
     constexpr std::size_t kShown = 3;
+    DecodedImage shown = *image;  // its first findings, and no records
+    shown.satellites.clear();
+    shown.tps.clear();
+    shown.findings.resize(std::min(kShown, shown.findings.size()));
     err << "zembra-tp: '" << platform::Printable(tpFile) << "' is not a TP file:";
-    for (std::size_t i = 0; i < std::min(kShown, image->findings.size()); ++i) {
-      err << (i ? "; " : " ") << image->findings[i].message;
+    for (std::size_t i = 0; i < shown.findings.size(); ++i) {
+      err << (i ? "; " : " ") << shown.findings[i].message;
     }
     err << '\n';
+    if (options.json) ShowJson(tpFile, shown, options, out);
     return kImportFailed;
   }
   if (options.json) {

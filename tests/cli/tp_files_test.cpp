@@ -114,6 +114,12 @@ TEST_F(TpFiles, ShowSaysWhenAFileIsNoTpFile) {
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(err_.str().find("zembra-tp: '" + path + "' is not a TP file: " + c.says), 0u)
         << err_.str();
+    TpFileOptions json;
+    json.json = true;
+    EXPECT_EQ(Run([&](auto& o, auto& e) { return zembra_cli::RunShow(path, json, o, e); }),
+              zembra_cli::kImportFailed);
+    EXPECT_NE(out_.str().find("\"valid\": false,"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("\"satellites\": [\n  ]"), std::string::npos) << out_.str();
   }
 }
 
