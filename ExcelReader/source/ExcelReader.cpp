@@ -14,19 +14,11 @@ constexpr const char* kConnectionString =
     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"%s\"; Extended "
     "Properties=\"Excel 8.0;HDR=Yes;IMEX=1\"";
 
-std::u16string Widen(const CString& text) {
-  try {
-    return platform::WideFromNarrow(text);
-  } catch (const std::bad_alloc&) {
-    throw _com_error(E_OUTOFMEMORY);
-  }
-}
-
-// The connection string carries a file name, which is bytes: every byte
+// Lossless for texts that carry a file name, which is bytes: every byte
 // must reach the provider, also those the character set cannot decode.
-std::u16string WidenPath(const CString& text) {
+std::u16string Widen(const CString& text, bool lossless = false) {
   try {
-    return platform::WideFromNarrowLossless(text);
+    return lossless ? platform::WideFromNarrowLossless(text) : platform::WideFromNarrow(text);
   } catch (const std::bad_alloc&) {
     throw _com_error(E_OUTOFMEMORY);
   }
@@ -79,7 +71,7 @@ bool CExcelReader::Open(const CString& path) {
   }
   const CString connectionString = FillTemplate(kConnectionString, path);
   try {
-    m_pConnection->Open(WidenPath(connectionString), Widen(""), Widen(""),
+    m_pConnection->Open(Widen(connectionString, /*lossless=*/true), Widen(""), Widen(""),
                         ado::adConnectUnspecified);
   } catch (const _com_error& e) {
     m_openError = e;  // kept for the report, which says why
