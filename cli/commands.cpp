@@ -1,8 +1,12 @@
 #include "cli/commands.h"
 
+#include <optional>
+
 #include "ExcelReader/source/SatelliteReader.h"
 #include "ExcelReader/source/TpImport.h"
 #include "ExcelReader/source/VariantToText.h"
+#include "checks/import_checker.h"
+#include "cli/check_findings.h"
 #include "image/FlashInfoImage.h"
 #include "platform/codepage.h"
 #include "platform/output_file.h"
@@ -41,15 +45,31 @@ void PrintEntries(const ImportOutcome& outcome, std::ostream& err) {
 }  // namespace
 
 int RunBuild(const std::string& workbook, const std::string& output, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool strict) {
   CBuffer image;
-  const ImportOutcome outcome = ImportWorkbook(workbook, image);
+  std::optional<checks::ImportChecker> checker;
+  if (strict) checker.emplace(workbook);
+  const ImportOutcome outcome = ImportWorkbook(workbook, image, checker ? &*checker : nullptr);
   if (!outcome.good || !outcome.imageBuilt) {
     PrintEntries(outcome, err);
     if (outcome.good) err << "Error: not enough memory to build the TP image\n";
     err << "Import of '" << platform::Printable(workbook) << "' failed; no TP file was written. "
         << ReportPlace(outcome) << '\n';
     return kImportFailed;
+  }
+  if (checker) {
+    std::size_t losses = 0;
+    for (int k = 0; k < checks::kFindingKinds; ++k) {
+      if (checks::LosesData(static_cast<checks::FindingKind>(k)))
+        losses += checker->Count(static_cast<checks::FindingKind>(k));
+    }
+    if (losses > 0) {
+      PrintFindings(*checker, err, checks::LosesData);
+      err << "zembra-tp: --strict: " << losses << (losses == 1 ? " finding" : " findings")
+          << " of data that the TP file would not hold as '" << platform::Printable(workbook)
+          << "' writes it; no TP file was written\n";
+      return kFindings;
+    }
   }
   // A TP file that already holds these bytes is left as it is: its time
   // stamp keeps telling tools like make and rsync that nothing changed.

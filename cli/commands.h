@@ -9,10 +9,18 @@ constexpr int kOk = 0;
 constexpr int kImportFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kCannotWrite = 3;
+constexpr int kFindings = 4;  // check found something; build --strict refused
 
-// Imports the workbook and writes the TP file; returns the exit code.
+// Imports the workbook and writes the TP file; returns the exit code. With
+// strict, data that the TP file would not hold as the workbook writes it
+// (cut or equal names, dropped TPs and rows, numbers read in part) refuses
+// the write.
 int RunBuild(const std::string& workbook, const std::string& output, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, bool strict = false);
+
+// Imports the workbook as build does, writes no TP file, and prints every
+// finding: exit 0 with none, 1 when the import fails, 4 with findings.
+int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ostream& err);
 
 // Prints the name of every table the import reads, then each row's line
 // number and its four cell texts, tab-separated; returns the exit code.

@@ -1,5 +1,6 @@
 // zembra-tp: the headless companion of the Zembra TP tool.
 //   zembra-tp build WORKBOOK -o TPFILE   import a workbook and write its TP file
+//   zembra-tp check WORKBOOK [--json]    what will not reach the receiver as written
 //   zembra-tp cells WORKBOOK             show the cells the import reads
 //   zembra-tp show TPFILE [--json]       describe and check a TP file
 //   zembra-tp diff OLD NEW               what changed between two TP files
@@ -27,17 +28,19 @@ int main(int argc, char** argv) {
   app.footer(
       "Exit status: 0 done; 1 the import failed (also when the workbook cannot be read), the\n"
       "TP file has findings, or the TP files differ; 2 wrong usage, or a TP file that cannot\n"
-      "be read (or, for diff, is no valid TP file); 3 the output cannot be written.\n"
+      "be read (or, for diff, is no valid TP file); 3 the output cannot be written; 4 check\n"
+      "found something in a workbook that imports, or build --strict refused to write.\n"
       "Reports: Log/YYYY-MM-DD.log.html beside the program, or\n"
       "$XDG_STATE_HOME/zembra-tool/Log/ (~/.local/state/zembra-tool/Log/) for an installed one.\n"
       "Examples:\n"
-      "  zembra-tp build channels.xlsx -o channels.bin\n"
+      "  zembra-tp check channels.xlsx\n"
+      "  zembra-tp build --strict channels.xlsx -o channels.bin\n"
       "  zembra-tp diff old.bin channels.bin");
 
   // Declaring every subcommand and option is a noticeable part of a start
   // that is paid for each workbook; when the first argument names a
   // subcommand, only that one is declared (help and errors are the same).
-  const auto names = {"build", "cells", "show", "diff", "export"};
+  const auto names = {"build", "check", "cells", "show", "diff", "export"};
   const bool namesOne =
       argc > 1 && std::find(names.begin(), names.end(), std::string_view(argv[1])) != names.end();
   const auto declare = [&](const char* name, const char* description) -> CLI::App* {
@@ -46,18 +49,29 @@ int main(int argc, char** argv) {
   };
   if (argc > 1 && !namesOne && argv[1][0] != '-') {
     std::cerr << "zembra-tp: unknown command '" << platform::Printable(argv[1])
-              << "'; the commands are build, cells, show, diff and export (zembra-tp --help)\n";
+              << "'; the commands are build, check, cells, show, diff and export (zembra-tp --help)\n";
     return zembra_cli::kUsageError;
   }
   const char* const kWorkbook = "the workbook (.xlsx, .xlsm, .xls or .ods, known by its content)";
 
   std::string workbook, output, other;
   zembra_cli::TpFileOptions options;
+  bool strict = false;
   CLI::App* build =
       declare("build", "Import WORKBOOK as the tool's Open does and write the 2048-byte TP file.");
   if (build) {
     build->add_option("WORKBOOK", workbook, kWorkbook)->required();
     build->add_option("-o,--output", output, "the TP file to write (.bin or .dat)")->required();
+    build->add_flag("--strict", strict,
+                    "write nothing (exit 4) when a name would be cut or repeated, TPs or rows "
+                    "dropped, or a number read in part");
+  }
+  CLI::App* check = declare(
+      "check", "Import WORKBOOK as build does, write no TP file, and print everything that "
+               "will not reach the receiver as the workbook writes it.");
+  if (check) {
+    check->add_option("WORKBOOK", workbook, kWorkbook)->required();
+    check->add_flag("--json", options.json, "the findings as JSON");
   }
   CLI::App* cells = declare(
       "cells", "Show, for every sheet the import reads, each row's line number and four texts.");
@@ -101,7 +115,8 @@ int main(int argc, char** argv) {
               << "' cannot be converted here; texts are taken as UTF-8\n";
   }
   const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
-  if (chosen(build)) return zembra_cli::RunBuild(workbook, output, std::cout, std::cerr);
+  if (chosen(build)) return zembra_cli::RunBuild(workbook, output, std::cout, std::cerr, strict);
+  if (chosen(check)) return zembra_cli::RunCheck(workbook, options.json, std::cout, std::cerr);
   if (chosen(show)) return zembra_cli::RunShow(workbook, options, std::cout, std::cerr);
   if (chosen(diff)) return zembra_cli::RunDiff(workbook, other, options, std::cout, std::cerr);
   if (chosen(exportCommand))

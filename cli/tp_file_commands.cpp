@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/json_text.h"
 #include "cli/tp_file_support.h"
 #include "image/FlashInfoDecoder.h"
 #include "image/FlashInfoImage.h"
@@ -91,38 +92,6 @@ std::string NameForTerminal(const SatelliteInfo& s, const TpFileOptions& options
 }
 
 char Polar(const TpInfo& t) { return t.polar() ? 'V' : 'H'; }
-
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (const unsigned char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string TpJson(const TpInfo& t) {
   return "{\"fre\": " + std::to_string(t.fre()) + ", \"polar\": \"" + Polar(t) +

@@ -95,8 +95,12 @@ bool CSatelliteReader::IsSatelliteTable(const CString& table) {
         break;
       }
     }
-    if (!found) return false;
+    if (!found) {
+      if (m_pObserver) m_pObserver->TableListed(table, columns, false);
+      return false;
+    }
   }
+  if (m_pObserver) m_pObserver->TableListed(table, columns, true);
   return true;
 }
 
@@ -149,6 +153,7 @@ bool CSatelliteReader::ReadTable(const CString& table, ReadState& state) {
   state.line = 1;
   state.failed = false;
   state.stopTable = false;
+  if (m_pObserver) m_pObserver->TableStarted(table);
   try {
     const CVariant query = NarrowTextVariant("Select * From [" + table + "] ");
     recordset->Open(query.get(), ConnectionVariant(m_pConnection.get()), ado::adOpenDynamic,
@@ -169,6 +174,7 @@ bool CSatelliteReader::ReadTable(const CString& table, ReadState& state) {
                 e.ErrorMessage());
     return false;
   }
+  if (m_pObserver) m_pObserver->TableEnded(state.stopTable);
   if (state.tpCount != 0 && !m_vecSatellite.empty()) {
     m_vecSatellite.back()->setTpCount(static_cast<std::uint16_t>(state.tpCount));
   }
@@ -179,8 +185,10 @@ bool CSatelliteReader::ReadTable(const CString& table, ReadState& state) {
   return !state.failed;
 }
 
-void CSatelliteReader::ProcessRow(const CString texts[4], ReadState& state) {
+void CSatelliteReader::ProcessRow(const CString (&texts)[4], ReadState& state) {
   ++state.line;
+  if (m_pObserver) m_pObserver->RowRead(state.line, texts);
+  RowEnd end = RowEnd::Skipped;
   const bool noFre = texts[kFre].empty();
   const bool noSymbolRate = texts[kSymbolRate].empty();
   const bool noPolar = texts[kPolar].empty();
@@ -197,16 +205,15 @@ void CSatelliteReader::ProcessRow(const CString texts[4], ReadState& state) {
       CLogStd(__LINE__, CLogStd::LevelWarning)
           .WriteFormat("line[%d] \"Polar(LocalFre2)\" Has invalid Data", state.line);
     }
-    return;
-  }
-  if (texts[kName].find('#') != CString::npos) {
-    ProcessSatellite(texts, state);
+  } else if (texts[kName].find('#') != CString::npos) {
+    end = ProcessSatellite(texts, state);
   } else {
-    ProcessTp(texts, state);
+    end = ProcessTp(texts, state);
   }
+  if (m_pObserver) m_pObserver->RowEnded(end);
 }
 
-void CSatelliteReader::ProcessSatellite(const CString texts[4], ReadState& state) {
+RowEnd CSatelliteReader::ProcessSatellite(const CString (&texts)[4], ReadState& state) {
   // The satellite before this one gets its TP count now, whatever this row's
   // outcome; after a capacity refusal the last accepted satellite already
   // has its count and keeps it.
@@ -232,22 +239,23 @@ void CSatelliteReader::ProcessSatellite(const CString texts[4], ReadState& state
   if (failed) {
     delete satellite;
     state.failed = true;
-    return;
+    return RowEnd::Failed;
   }
   satellite->setLocalFre1(static_cast<std::uint16_t>(localFre1));
   satellite->setLocalFre2(static_cast<std::uint16_t>(localFre2));
   if (RecordBytes() + kSatelliteReserve < kCapacity) {
     m_vecSatellite.push_back(satellite);
     state.satelliteRefused = false;
-  } else {
-    delete satellite;
-    ErrorFormat(__LINE__, "line[%d] Data is out of range", state.line);
-    state.satelliteRefused = true;
-    state.stopTable = true;
+    return RowEnd::Satellite;
   }
+  delete satellite;
+  ErrorFormat(__LINE__, "line[%d] Data is out of range", state.line);
+  state.satelliteRefused = true;
+  state.stopTable = true;
+  return RowEnd::NoRoom;
 }
 
-void CSatelliteReader::ProcessTp(const CString texts[4], ReadState& state) {
+RowEnd CSatelliteReader::ProcessTp(const CString (&texts)[4], ReadState& state) {
   auto* tp = new TpInfo();
   bool failed = false;
   const std::int32_t fre = ReadNumber(texts[kFre]);
@@ -272,27 +280,28 @@ void CSatelliteReader::ProcessTp(const CString texts[4], ReadState& state) {
   if (failed) {
     delete tp;
     state.failed = true;
-    return;
+    return RowEnd::Failed;
   }
   if (state.satelliteRefused) {
     // Its satellite was refused for capacity: the TP belongs to no record.
     delete tp;
     ErrorFormat(__LINE__, "line[%d] Data is out of range", state.line);
-    return;
+    return RowEnd::OfRefusedSatellite;
   }
   if (state.tpCount >= kMaxTpsPerSatellite) {
     delete tp;
     ErrorFormat(__LINE__, "line[%d] TP is out of range", state.line);
-    return;
+    return RowEnd::OverTpLimit;
   }
   tp->setFreAndPolar(static_cast<std::uint16_t>(fre), polar);
   tp->setSymbolRate(static_cast<std::uint16_t>(symbolRate));
   if (RecordBytes() + kTpReserve < kCapacity) {
     m_vecTp.push_back(tp);
     ++state.tpCount;
-  } else {
-    delete tp;
-    ErrorFormat(__LINE__, "line[%d] ALL Data is out of range", state.line);
-    state.stopTable = true;
+    return RowEnd::Tp;
   }
+  delete tp;
+  ErrorFormat(__LINE__, "line[%d] ALL Data is out of range", state.line);
+  state.stopTable = true;
+  return RowEnd::NoRoom;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExcelReader/source/ExcelReader.h"
+#include "ExcelReader/source/ImportObserver.h"
 #include "image/FlashRecords.h"
 
 class CSatelliteReader : public CExcelReader {
@@ -19,6 +20,8 @@ class CSatelliteReader : public CExcelReader {
   // Appends the tables that carry the four columns, in workbook order.
   bool GetSatelliteTables(CStringArray& names);
   bool IsSatelliteTable(const CString& table);
+  // Lets an observer follow the read; null (the default) for none.
+  void SetObserver(ImportObserver* observer) { m_pObserver = observer; }
 
   // The records, owned here, in reading order.
   std::vector<SatelliteInfo*> m_vecSatellite;
@@ -37,9 +40,11 @@ class CSatelliteReader : public CExcelReader {
   // Bytes the accepted records take in the image.
   int RecordBytes() const;
   bool ReadTable(const CString& table, ReadState& state);
-  void ProcessRow(const CString texts[4], ReadState& state);
-  void ProcessSatellite(const CString texts[4], ReadState& state);
-  void ProcessTp(const CString texts[4], ReadState& state);
+  void ProcessRow(const CString (&texts)[4], ReadState& state);
+  RowEnd ProcessSatellite(const CString (&texts)[4], ReadState& state);
+  RowEnd ProcessTp(const CString (&texts)[4], ReadState& state);
+
+  ImportObserver* m_pObserver = nullptr;
 };
 
 // The four columns a satellite table carries, in reading order.

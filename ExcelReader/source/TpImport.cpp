@@ -9,13 +9,15 @@ namespace {
 // Hears the report entries of one import, and stops hearing on every way out.
 class EntryRecorder {
  public:
-  explicit EntryRecorder(ImportOutcome& outcome)
-      : previous_(SetReportListener([&outcome](std::int32_t level, const CString& message) {
-          if (outcome.entries.size() < ImportOutcome::kEntriesKept) {
-            outcome.entries.push_back({level, message});
-          }
-          ++outcome.entryCount;
-        })) {}
+  EntryRecorder(ImportOutcome& outcome, ImportObserver* observer)
+      : previous_(SetReportListener(
+            [&outcome, observer](std::int32_t level, const CString& message) {
+              if (outcome.entries.size() < ImportOutcome::kEntriesKept) {
+                outcome.entries.push_back({level, message});
+              }
+              ++outcome.entryCount;
+              if (observer) observer->Entry(level, message);
+            })) {}
   ~EntryRecorder() { SetReportListener(std::move(previous_)); }
   EntryRecorder(const EntryRecorder&) = delete;
   EntryRecorder& operator=(const EntryRecorder&) = delete;
@@ -25,11 +27,11 @@ class EntryRecorder {
 };
 }  // namespace
 
-ImportOutcome ImportWorkbook(const CString& path, CBuffer& image) {
+ImportOutcome ImportWorkbook(const CString& path, CBuffer& image, ImportObserver* observer) {
   ImportOutcome outcome;
   {
     ReportSession report;  // today's report starts afresh and holds this import alone
-    EntryRecorder recorder(outcome);
+    EntryRecorder recorder(outcome, observer);
     if (const CString charset = platform::NarrowCharset(); !platform::CanConvert(charset)) {
       // Texts are then taken as UTF-8, which the operator must know.
       CLogStd(__LINE__, CLogStd::LevelWarning)
@@ -39,9 +41,11 @@ ImportOutcome ImportWorkbook(const CString& path, CBuffer& image) {
               charset);
     }
     CSatelliteReader reader;
+    reader.SetObserver(observer);
     reader.Open(path);
     outcome.good = reader.ReadAll();
     reader.Close();
+    if (observer) observer->ImportEnded(outcome.good, reader.m_vecSatellite, reader.m_vecTp);
     if (outcome.good) {
       outcome.satellites = reader.m_vecSatellite.size();
       outcome.tps = reader.m_vecTp.size();

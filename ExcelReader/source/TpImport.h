@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ExcelReader/source/ImportObserver.h"
 #include "image/Buffer.h"
 #include "platform/strings.h"
 
@@ -35,5 +36,7 @@ struct ImportOutcome {
 };
 
 // Runs the import of the workbook at path. The image is replaced only when
-// the import is good; otherwise it keeps what it held.
-ImportOutcome ImportWorkbook(const CString& path, CBuffer& image);
+// the import is good; otherwise it keeps what it held. An observer, when
+// given, follows the read and hears every entry.
+ImportOutcome ImportWorkbook(const CString& path, CBuffer& image,
+                             ImportObserver* observer = nullptr);

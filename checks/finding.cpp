@@ -1,0 +1,50 @@
+#include "checks/finding.h"
+
+namespace checks {
+
+const char* KindName(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::Report:
+      return "report";
+    case FindingKind::NameTruncated:
+      return "name-truncated";
+    case FindingKind::NameDuplicate:
+      return "name-duplicate";
+    case FindingKind::TpLimit:
+      return "tp-limit";
+    case FindingKind::Capacity:
+      return "capacity";
+    case FindingKind::NumberReadInPart:
+      return "number-read-in-part";
+    case FindingKind::TpDuplicate:
+      return "tp-duplicate";
+    case FindingKind::TpConflict:
+      return "tp-conflict";
+    case FindingKind::TpWithoutSatellite:
+      return "tp-without-satellite";
+    case FindingKind::SatelliteWithoutTp:
+      return "satellite-without-tp";
+    case FindingKind::SheetNotRead:
+      return "sheet-not-read";
+    case FindingKind::EmptyRows:
+      return "empty-rows";
+    case FindingKind::Tuning:
+      return "tuning";
+  }
+  return "unknown";
+}
+
+bool LosesData(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::NameTruncated:
+    case FindingKind::NameDuplicate:
+    case FindingKind::TpLimit:
+    case FindingKind::Capacity:
+    case FindingKind::NumberReadInPart:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace checks

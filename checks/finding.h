@@ -1,0 +1,40 @@
+#pragma once
+// One thing a check found in a workbook: something that will not reach the
+// receiver as the operator meant it.
+#include "platform/strings.h"
+
+namespace checks {
+
+enum class FindingKind {
+  Report,              // an entry the import wrote into the report
+  NameTruncated,       // a satellite name longer than the 12 bytes stored
+  NameDuplicate,       // two satellites whose stored names are equal
+  TpLimit,             // TPs past the 20th of a satellite, not written
+  Capacity,            // rows not read because the TP file is full
+  NumberReadInPart,    // a number the import read only in part ("3706 MHz")
+  TpDuplicate,         // a TP given twice under one satellite
+  TpConflict,          // the same frequency and polarity with another symbol rate
+  TpWithoutSatellite,  // TPs before the first satellite
+  SatelliteWithoutTp,  // a satellite with no TP
+  SheetNotRead,        // a sheet without the four columns
+  EmptyRows,           // a long run of empty rows
+  Tuning,              // an intermediate frequency no tuner takes
+};
+constexpr int kFindingKinds = 13;
+
+// The kind's stable name, as zembra-tp prints it ("name-truncated").
+const char* KindName(FindingKind kind);
+// True for data that the TP file will not hold as the workbook writes it:
+// cut names, equal names, dropped TPs and rows, numbers read in part.
+bool LosesData(FindingKind kind);
+
+struct Finding {
+  FindingKind kind = FindingKind::Report;
+  CString sheet;   // empty when the finding is about the whole workbook
+  int line = 0;    // 0 when it is about a whole sheet or workbook
+  CString column;  // one of the four column names, or empty
+  CString value;   // the text found, or empty
+  CString message;  // what the import made of it and what to do
+};
+
+}  // namespace checks

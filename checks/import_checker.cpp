@@ -1,0 +1,369 @@
+#include "checks/import_checker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "ExcelReader/source/SatelliteReader.h"
+#include "checks/number_reading.h"
+#include "checks/sheet_tail.h"
+#include "image/FlashInfoImage.h"
+#include "report/LogStd.h"
+
+namespace checks {
+namespace {
+
+enum Column { kName, kFre, kSymbolRate, kPolar };
+
+CString Quoted(const CString& text) { return "\"" + text + "\""; }
+
+CString At(const RecordPlace& place) {
+  return "line " + std::to_string(place.line) + " of '" + place.sheet + "'";
+}
+
+CString Lines(int first, int last) {
+  return first == last ? "line " + std::to_string(first)
+                       : "lines " + std::to_string(first) + ".." + std::to_string(last);
+}
+
+CString Plural(int count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+bool EndsWith(const CString& text, const char* end) {
+  const CString tail(end);
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// "Sheet1$", as the workbook lists its tables, is the sheet "Sheet1".
+CString SheetName(const CString& table) {
+  return !table.empty() && table.back() == '$' ? table.substr(0, table.size() - 1) : table;
+}
+
+// A header as it nearly matches: without white space, brackets or case.
+CString Loose(const CString& text) {
+  CString loose;
+  for (const unsigned char c : text) {
+    if (std::isspace(c) || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}')
+      continue;
+    loose += static_cast<char>(std::tolower(c));
+  }
+  return loose;
+}
+
+// Whether a header was probably meant as the column: "Fre (Longitude)",
+// "Symbol Rate", "LocalFre1".
+bool NearlyMatches(const CString& header, const CString& column) {
+  const CString loose = Loose(header);
+  if (loose.empty()) return false;
+  const std::size_t open = column.find('(');
+  return loose == Loose(column) || loose == Loose(column.substr(0, open)) ||
+         loose == Loose(column.substr(open + 1));
+}
+
+bool SameColumn(const CString& header, const CString& column) {
+  CString trimmed = header;
+  trimmed.erase(0, trimmed.find_first_not_of(" \t\n\v\f\r"));
+  trimmed.erase(trimmed.find_last_not_of(" \t\n\v\f\r") + 1);
+  return trimmed.size() == column.size() &&
+         std::equal(trimmed.begin(), trimmed.end(), column.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// What the value of a row's column must be, as the import checks it.
+struct ValueRule {
+  const char* what;
+  int low, high;
+};
+ValueRule RuleOf(bool satellite, int column) {
+  if (satellite) return {column == kSymbolRate ? "local frequency 1" : "local frequency 2", 5000, 11300};
+  if (column == kFre) return {"frequency", 1200, 14500};
+  return {"symbol rate", 1, 45000};
+}
+
+}  // namespace
+
+void ImportChecker::LineGroup::Take(const RecordPlace& place) {
+  if (count++ == 0) first = place;
+  last = place;
+}
+
+std::size_t ImportChecker::Total() const {
+  std::size_t total = 0;
+  for (const std::size_t count : counts_) total += count;
+  return total;
+}
+
+void ImportChecker::Add(Finding finding) {
+  if (counts_[static_cast<int>(finding.kind)]++ < kKeptPerKind)
+    findings_.push_back(std::move(finding));
+}
+
+void ImportChecker::TableListed(const CString& table, const CStringArray& columns,
+                                bool selected) {
+  tables_.push_back(table);
+  sheets_.push_back(SheetName(table));
+  if (selected || columns.empty()) return;  // an empty sheet holds nothing to miss
+  CString missing;
+  bool related = false;  // a column found, or one nearly found
+  for (const char* column : kSatelliteColumns) {
+    if (std::any_of(columns.begin(), columns.end(),
+                    [&](const CString& header) { return SameColumn(header, column); })) {
+      related = true;
+      continue;
+    }
+    missing += (missing.empty() ? "" : ", ") + Quoted(column);
+    const auto near = std::find_if(columns.begin(), columns.end(), [&](const CString& header) {
+      return NearlyMatches(header, column);
+    });
+    if (near != columns.end()) {
+      missing += " (the header " + Quoted(*near) + " is close: write it as " + Quoted(column) + ")";
+      related = true;
+    }
+  }
+  Finding finding{FindingKind::SheetNotRead, sheets_.back(), 0, {}, {},
+                  "the sheet is not read: it has no column " + missing +
+                      "; a sheet is read when it has all four columns"};
+  // A sheet with nothing like the four columns is taken for notes, and told
+  // only when no sheet at all is read.
+  if (related) {
+    Add(std::move(finding));
+  } else {
+    unrelatedSheets_.push_back(std::move(finding));
+  }
+}
+
+void ImportChecker::TableStarted(const CString& table) {
+  const auto found = std::find(tables_.begin(), tables_.end(), table);
+  table_ = static_cast<std::size_t>(found - tables_.begin());
+  started_ = true;
+  if (found == tables_.end()) {  // not listed before: cannot happen, but keep places valid
+    tables_.push_back(table);
+    sheets_.push_back(SheetName(table));
+  }
+}
+
+void ImportChecker::RowRead(int line, const CString (&texts)[4]) {
+  inRow_ = true;
+  line_ = line;
+  for (int c = 0; c < 4; ++c) texts_[c] = texts[c];
+  if (texts[kFre].empty() && texts[kSymbolRate].empty() && texts[kPolar].empty()) {
+    if (!run_.open) run_ = {true, line, line, {}};
+    run_.last = line;
+  } else {
+    CloseEmptyRun(false);
+  }
+}
+
+void ImportChecker::RowEnded(RowEnd end) {
+  inRow_ = false;
+  const RecordPlace here = Here();
+  switch (end) {
+    case RowEnd::Satellite: {
+      TellTpLimit();
+      ++satellites_;
+      satellitePlaces_.push_back(here);
+      const CString& text = texts_[kName];
+      const CString name = text.substr(text.find('#') + 1);
+      if (name.size() > SatelliteInfo::kNameBytes) {
+        Add({FindingKind::NameTruncated, here.sheet, here.line, kSatelliteColumns[kName], text,
+             "the name " + Quoted(name) + " has " + std::to_string(name.size()) +
+                 " bytes; the TP file keeps its first 12, " +
+                 Quoted(name.substr(0, SatelliteInfo::kNameBytes)) +
+                 ": shorten it to 12 bytes"});
+      }
+      CheckNumber(kSymbolRate);
+      CheckNumber(kPolar);
+      break;
+    }
+    case RowEnd::Tp:
+      ++tps_;
+      tpPlaces_.push_back(here);
+      CheckNumber(kFre);
+      CheckNumber(kSymbolRate);
+      break;
+    case RowEnd::OverTpLimit:
+      overLimit_.Take(here);
+      break;
+    case RowEnd::OfRefusedSatellite:
+      ofRefusedSatellite_.Take(here);
+      break;
+    case RowEnd::NoRoom:
+      noRoomLine_ = line_;
+      noRoomSatellite_ = texts_[kName].find('#') != CString::npos;
+      break;
+    case RowEnd::Skipped:
+    case RowEnd::Failed:
+      break;
+  }
+}
+
+void ImportChecker::TableEnded(bool stoppedEarly) {
+  CloseEmptyRun(!stoppedEarly);
+  TellCapacity();
+}
+
+Finding ImportChecker::RowEntry(const CString& message) const {
+  Finding finding{FindingKind::Report, sheets_[table_], line_, {}, {}, message};
+  int column = 0;
+  for (int c = kFre; c <= kPolar && column == 0; ++c) {
+    if (message.find(kSatelliteColumns[c]) != CString::npos) column = c;
+  }
+  if (column == 0) return finding;
+  const CString text = WithoutTrailingZeros(texts_[column]);
+  finding.column = kSatelliteColumns[column];
+  finding.value = text;
+  if (message.find("Has invalid Data") != CString::npos) {
+    finding.message = finding.column + " is empty: the row is skipped";
+    return finding;
+  }
+  const bool satellite = texts_[kName].find('#') != CString::npos;
+  if (!satellite && column == kPolar) {
+    finding.message = finding.column + " " + Quoted(text) +
+                      " is not H or V: the row is not imported, and the import fails";
+    return finding;
+  }
+  const ValueRule rule = RuleOf(satellite, column);
+  const CString read = std::to_string(ReadNumber(text));
+  finding.message = finding.column + " " + Quoted(text) +
+                    (text == read ? "" : " (read as " + read + ")") +
+                    " is outside " + std::to_string(rule.low) + ".." + std::to_string(rule.high) +
+                    " for the " + rule.what + (satellite ? " of a satellite" : " of a TP") +
+                    ": the row is not imported, and the import fails";
+  return finding;
+}
+
+void ImportChecker::Entry(std::int32_t /*level*/, const CString& message) {
+  if (!inRow_) {
+    // One line a finding: "Description: ...\r\n Message:..." goes on one line.
+    CString oneLine = message;
+    for (std::size_t at; (at = oneLine.find("\r\n")) != CString::npos;) oneLine.erase(at, 2);
+    Add({FindingKind::Report, started_ ? sheets_[table_] : CString(), 0, {}, {}, oneLine});
+    return;
+  }
+  // "TP is out of range", "Data is out of range", "ALL Data is out of range":
+  // told with their lines and counts as tp-limit and capacity findings.
+  if (EndsWith(message, "is out of range")) return;
+  Finding finding = RowEntry(message);
+  if (run_.open && run_.last == line_) {
+    // A row of an empty run: its warnings are told by the run once it is long.
+    if (run_.last - run_.first < kLongEmptyRun) run_.held.push_back(std::move(finding));
+    return;
+  }
+  Add(std::move(finding));
+}
+
+void ImportChecker::CheckNumber(int column) {
+  const CString& text = texts_[column];
+  if (const auto why = PartialReading(text)) {
+    const CString shown = WithoutTrailingZeros(text);
+    Add({FindingKind::NumberReadInPart, sheets_[table_], line_, kSatelliteColumns[column], shown,
+         CString(kSatelliteColumns[column]) + " " + Quoted(shown) + ": " + *why});
+  }
+}
+
+void ImportChecker::CloseEmptyRun(bool sheetEnds) {
+  if (!run_.open) return;
+  run_.open = false;
+  const int rows = run_.last - run_.first + 1;
+  if (rows < kLongEmptyRun) {
+    for (Finding& finding : run_.held) Add(std::move(finding));
+    run_.held.clear();
+    return;
+  }
+  run_.held.clear();
+  Finding finding{FindingKind::EmptyRows, sheets_[table_], run_.first, {}, {},
+                  Lines(run_.first, run_.last) + " are empty (" + Plural(rows, "row") +
+                      ", each with three warnings in the report)"};
+  if (!sheetEnds) {
+    finding.message += "; the data goes on at line " + std::to_string(run_.last + 1) +
+                       ": delete the empty rows";
+  } else {
+    std::string error;
+    const auto tail = ReadSheetTail(path_, table_, run_.last - 1, &error);
+    if (tail && !tail->lastCell.empty()) {
+      finding.value = tail->lastValue;
+      finding.message += "; the sheet reaches down to them only because of the value " +
+                         Quoted(tail->lastValue) + " in " + tail->lastCell +
+                         ": delete that value and the empty rows";
+    } else {
+      finding.message += "; they run to the end of the sheet: delete them";
+    }
+  }
+  Add(std::move(finding));
+}
+
+void ImportChecker::TellTpLimit() {
+  if (overLimit_.count == 0) return;
+  const LineGroup group = overLimit_;
+  overLimit_ = {};
+  CString whose = satellitePlaces_.empty()
+                      ? CString("the TP rows before the first satellite")
+                      : "the satellite on " + At(satellitePlaces_.back());
+  CString lines = Lines(group.first.line, group.last.line);
+  if (group.last.sheet != group.first.sheet) lines = "line " + std::to_string(group.first.line) + " to " + At(group.last);
+  Add({FindingKind::TpLimit, group.first.sheet, group.first.line, {}, {},
+       Plural(group.count, "TP") + " past the 20th of " + whose + " (" + lines +
+           ") are not written: a satellite holds at most 20 TPs; give the rest a satellite row of "
+           "their own"});
+}
+
+void ImportChecker::TellCapacity() {
+  const int used = static_cast<int>(18 * satellites_ + 4 * tps_);
+  const CString held = "the TP file is full (" + std::to_string(used) + " of " +
+                       std::to_string(kFlashRecordAreaSize) + " record bytes used, " +
+                       Plural(static_cast<int>(satellites_), "satellite") + " and " +
+                       Plural(static_cast<int>(tps_), "TP") + ")";
+  if (noRoomLine_ != 0) {
+    CString unread;
+    std::string error;
+    if (const auto tail = ReadSheetTail(path_, table_, noRoomLine_, &error)) {
+      unread = Plural(tail->satelliteRows, "satellite row") + " and " +
+               Plural(tail->tpRows, "TP row") + " after it";
+    } else {
+      unread = "the rows after it (they could not be counted: " + error + ")";
+    }
+    Add({FindingKind::Capacity, sheets_[table_], noRoomLine_, {}, {},
+         held + ": this " + (noRoomSatellite_ ? "satellite" : "TP") + " and " + unread +
+             " in this sheet are not read; put them into a workbook of their own (a second "
+             "TP file)"});
+    noRoomLine_ = 0;
+  }
+  if (ofRefusedSatellite_.count != 0) {
+    const LineGroup group = ofRefusedSatellite_;
+    ofRefusedSatellite_ = {};
+    Add({FindingKind::Capacity, group.first.sheet, group.first.line, {}, {},
+         held + ": " + Plural(group.count, "TP row") + " (" +
+             Lines(group.first.line, group.last.line) +
+             ") whose satellite did not fit are not written"});
+  }
+}
+
+void ImportChecker::ImportEnded(bool good, const std::vector<SatelliteInfo*>& satellites,
+                                const std::vector<TpInfo*>& tps) {
+  TellTpLimit();
+  if (run_.open) {  // the read broke off inside the run
+    run_.open = false;
+    for (Finding& finding : run_.held) Add(std::move(finding));
+  }
+  if (!started_) {
+    for (Finding& finding : unrelatedSheets_) Add(std::move(finding));
+  }
+  if (good) {
+    CheckRecords(satellites, tps, satellitePlaces_, tpPlaces_,
+                 [this](Finding finding) { Add(std::move(finding)); });
+  }
+  // Sheet by sheet in workbook order, line by line; findings about the
+  // whole workbook first.
+  const auto order = [this](const Finding& finding) {
+    const auto at = std::find(sheets_.begin(), sheets_.end(), finding.sheet);
+    const long sheet = finding.sheet.empty() ? -1 : static_cast<long>(at - sheets_.begin());
+    return std::pair(sheet, finding.line);
+  };
+  std::stable_sort(findings_.begin(), findings_.end(),
+                   [&](const Finding& a, const Finding& b) { return order(a) < order(b); });
+}
+
+}  // namespace checks

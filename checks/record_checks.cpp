@@ -1,0 +1,118 @@
+#include "checks/record_checks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "ExcelReader/source/SatelliteReader.h"
+
+namespace checks {
+namespace {
+
+CString Quoted(std::string_view text) { return "\"" + CString(text) + "\""; }
+
+CString At(const RecordPlace& place) {
+  return "line " + std::to_string(place.line) + " of '" + place.sheet + "'";
+}
+
+CString TpText(const TpInfo& tp) {
+  return std::to_string(tp.fre()) + (tp.polar() ? " V " : " H ") + std::to_string(tp.symbolRate());
+}
+
+void CheckNames(const std::vector<SatelliteInfo*>& satellites,
+                const std::vector<RecordPlace>& places, const std::function<void(Finding)>& add) {
+  std::map<std::string_view, std::size_t> first;
+  for (std::size_t k = 0; k < satellites.size(); ++k) {
+    const std::string_view name = satellites[k]->sateName();
+    const auto [earlier, isNew] = first.emplace(name, k);
+    if (isNew) continue;
+    add({FindingKind::NameDuplicate, places[k].sheet, places[k].line, kSatelliteColumns[0],
+         CString(name),
+         "the stored name " + Quoted(name) + " is the same as that of the satellite on " +
+             At(places[earlier->second]) +
+             ": the receiver cannot tell them apart; make their first 12 bytes differ"});
+  }
+}
+
+void CheckTpsOf(const SatelliteInfo& satellite, const std::vector<TpInfo*>& tps,
+                const std::vector<RecordPlace>& tpPlaces, const std::function<void(Finding)>& add) {
+  const std::size_t begin = std::min<std::size_t>(satellite.tpIndex(), tps.size());
+  const std::size_t end = std::min<std::size_t>(begin + satellite.tpCount(), tps.size());
+  std::map<int, std::size_t> seen;  // frequency and polarity -> first TP
+  for (std::size_t j = begin; j < end; ++j) {
+    const TpInfo& tp = *tps[j];
+    const RecordPlace& place = tpPlaces[j];
+    const auto [earlier, isNew] = seen.emplace(tp.fre() * 2 + tp.polar(), j);
+    if (!isNew) {
+      const TpInfo& first = *tps[earlier->second];
+      const CString there = At(tpPlaces[earlier->second]);
+      if (first.symbolRate() == tp.symbolRate()) {
+        add({FindingKind::TpDuplicate, place.sheet, place.line, kSatelliteColumns[1],
+             std::to_string(tp.fre()),
+             "the TP " + TpText(tp) + " is already on " + there +
+                 " under the same satellite: this row takes one more of its 20 places; "
+                 "delete it"});
+      } else {
+        add({FindingKind::TpConflict, place.sheet, place.line, kSatelliteColumns[2],
+             std::to_string(tp.symbolRate()),
+             "the frequency " + std::to_string(tp.fre()) + (tp.polar() ? " V" : " H") +
+                 " is already on " + there + " with the symbol rate " +
+                 std::to_string(first.symbolRate()) + ", here " +
+                 std::to_string(tp.symbolRate()) +
+                 ": the receiver keeps both; keep the row that is right"});
+      }
+    }
+    const Tuning tuning = TuningOf(satellite.localFre1(), satellite.localFre2(), tp.fre());
+    if (tuning.intermediate < kLowestIf || tuning.intermediate > kHighestIf) {
+      add({FindingKind::Tuning, place.sheet, place.line, kSatelliteColumns[1],
+           std::to_string(tp.fre()),
+           "the tuner would see " + std::to_string(tuning.intermediate) + " MHz (|" +
+               std::to_string(tp.fre()) + " - " + std::to_string(tuning.lo) +
+               "|, the local frequency " + std::to_string(tuning.lo) + " of the satellite " +
+               Quoted(satellite.sateName()) + "), outside " + std::to_string(kLowestIf) + ".." +
+               std::to_string(kHighestIf) +
+               ": no receiver can tune it; check this frequency or the satellite's local "
+               "frequencies"});
+    }
+  }
+}
+
+}  // namespace
+
+Tuning TuningOf(int localFre1, int localFre2, int frequency) {
+  int lo = localFre1;
+  if (localFre1 != localFre2) {
+    lo = frequency >= kHighBandStart ? std::max(localFre1, localFre2)
+                                     : std::min(localFre1, localFre2);
+  }
+  return {lo, std::abs(frequency - lo)};
+}
+
+void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps,
+                  const std::vector<RecordPlace>& satellitePlaces,
+                  const std::vector<RecordPlace>& tpPlaces,
+                  const std::function<void(Finding)>& add) {
+  if (satellitePlaces.size() != satellites.size() || tpPlaces.size() != tps.size()) return;
+  CheckNames(satellites, satellitePlaces, add);
+  const std::size_t before = satellites.empty() ? tps.size() : satellites[0]->tpIndex();
+  if (before > 0) {
+    add({FindingKind::TpWithoutSatellite, tpPlaces[0].sheet, tpPlaces[0].line, {}, {},
+         std::to_string(before) + " TP row" + (before == 1 ? " comes" : "s (to " +
+         At(tpPlaces[before - 1]) + ") come") +
+             " before the first satellite: on the device they belong to no satellite; put a "
+             "satellite row (\"#name\") above them"});
+  }
+  for (std::size_t k = 0; k < satellites.size(); ++k) {
+    const SatelliteInfo& satellite = *satellites[k];
+    if (satellite.tpCount() == 0) {
+      add({FindingKind::SatelliteWithoutTp, satellitePlaces[k].sheet, satellitePlaces[k].line,
+           kSatelliteColumns[0], CString(satellite.sateName()),
+           "the satellite " + Quoted(satellite.sateName()) +
+               " has no TP: the receiver lists it with nothing to tune"});
+    }
+    CheckTpsOf(satellite, tps, tpPlaces, add);
+  }
+}
+
+}  // namespace checks

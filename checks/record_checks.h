@@ -1,0 +1,39 @@
+#pragma once
+// Checks over the records an import made, as the receiver will hold them:
+// equal names, TPs given twice, TPs and satellites without each other, and
+// frequencies no tuner behind the satellite's LNB can take.
+#include <functional>
+#include <vector>
+
+#include "checks/finding.h"
+#include "image/FlashRecords.h"
+
+namespace checks {
+
+// Where a record's row is in the workbook.
+struct RecordPlace {
+  CString sheet;
+  int line = 0;
+};
+
+// The intermediate frequencies a tuner takes, in MHz.
+constexpr int kLowestIf = 950;
+constexpr int kHighestIf = 2150;
+// With two different local oscillators, the higher one serves from here up
+// (the universal LNB's switch).
+constexpr int kHighBandStart = 11700;
+
+// The local oscillator that serves a frequency, and the IF the tuner sees.
+struct Tuning {
+  int lo;
+  int intermediate;
+};
+Tuning TuningOf(int localFre1, int localFre2, int frequency);
+
+// The places run parallel to the records.
+void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps,
+                  const std::vector<RecordPlace>& satellitePlaces,
+                  const std::vector<RecordPlace>& tpPlaces,
+                  const std::function<void(Finding)>& add);
+
+}  // namespace checks
