@@ -30,10 +30,10 @@ bool LosesData(FindingKind kind);
 
 struct Finding {
   FindingKind kind = FindingKind::Report;
-  CString sheet;   // empty when the finding is about the whole workbook
-  int line = 0;    // 0 when it is about a whole sheet or workbook
-  CString column;  // one of the four column names, or empty
-  CString value;   // the text found, or empty
+  CString sheet;    // empty when the finding is about the whole workbook
+  int line = 0;     // 0 when it is about a whole sheet or workbook
+  CString column;   // one of the four column names, or empty
+  CString value;    // the text found, or empty
   CString message;  // what the import made of it and what to do
 };
 

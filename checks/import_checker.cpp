@@ -32,7 +32,8 @@ CString Plural(int count, const char* noun) {
 
 bool EndsWith(const CString& text, const char* end) {
   const CString tail(end);
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // "Sheet1$", as the workbook lists its tables, is the sheet "Sheet1".
@@ -78,7 +79,8 @@ struct ValueRule {
   int low, high;
 };
 ValueRule RuleOf(bool satellite, int column) {
-  if (satellite) return {column == kSymbolRate ? "local frequency 1" : "local frequency 2", 5000, 11300};
+  if (satellite)
+    return {column == kSymbolRate ? "local frequency 1" : "local frequency 2", 5000, 11300};
   if (column == kFre) return {"frequency", 1200, 14500};
   return {"symbol rate", 1, 45000};
 }
@@ -101,8 +103,7 @@ void ImportChecker::Add(Finding finding) {
     findings_.push_back(std::move(finding));
 }
 
-void ImportChecker::TableListed(const CString& table, const CStringArray& columns,
-                                bool selected) {
+void ImportChecker::TableListed(const CString& table, const CStringArray& columns, bool selected) {
   tables_.push_back(table);
   sheets_.push_back(SheetName(table));
   if (selected || columns.empty()) return;  // an empty sheet holds nothing to miss
@@ -123,7 +124,11 @@ void ImportChecker::TableListed(const CString& table, const CStringArray& column
       related = true;
     }
   }
-  Finding finding{FindingKind::SheetNotRead, sheets_.back(), 0, {}, {},
+  Finding finding{FindingKind::SheetNotRead,
+                  sheets_.back(),
+                  0,
+                  {},
+                  {},
                   "the sheet is not read: it has no column " + missing +
                       "; a sheet is read when it has all four columns"};
   // A sheet with nothing like the four columns is taken for notes, and told
@@ -139,6 +144,7 @@ void ImportChecker::TableStarted(const CString& table) {
   const auto found = std::find(tables_.begin(), tables_.end(), table);
   table_ = static_cast<std::size_t>(found - tables_.begin());
   started_ = true;
+  satelliteInTable_ = false;
   if (found == tables_.end()) {  // not listed before: cannot happen, but keep places valid
     tables_.push_back(table);
     sheets_.push_back(SheetName(table));
@@ -163,6 +169,8 @@ void ImportChecker::RowEnded(RowEnd end) {
   switch (end) {
     case RowEnd::Satellite: {
       TellTpLimit();
+      TellCarriedOver();
+      satelliteInTable_ = true;
       ++satellites_;
       satellitePlaces_.push_back(here);
       const CString& text = texts_[kName];
@@ -171,14 +179,14 @@ void ImportChecker::RowEnded(RowEnd end) {
         Add({FindingKind::NameTruncated, here.sheet, here.line, kSatelliteColumns[kName], text,
              "the name " + Quoted(name) + " has " + std::to_string(name.size()) +
                  " bytes; the TP file keeps its first 12, " +
-                 Quoted(name.substr(0, SatelliteInfo::kNameBytes)) +
-                 ": shorten it to 12 bytes"});
+                 Quoted(name.substr(0, SatelliteInfo::kNameBytes)) + ": shorten it to 12 bytes"});
       }
       CheckNumber(kSymbolRate);
       CheckNumber(kPolar);
       break;
     }
     case RowEnd::Tp:
+      if (!satelliteInTable_ && satellites_ > 0) carriedOver_.Take(here);
       ++tps_;
       tpPlaces_.push_back(here);
       CheckNumber(kFre);
@@ -202,6 +210,7 @@ void ImportChecker::RowEnded(RowEnd end) {
 
 void ImportChecker::TableEnded(bool stoppedEarly) {
   CloseEmptyRun(!stoppedEarly);
+  TellCarriedOver();
   TellCapacity();
 }
 
@@ -228,7 +237,9 @@ Finding ImportChecker::RowEntry(const CString& message) const {
   const ValueRule rule = RuleOf(satellite, column);
   const CString read = std::to_string(ReadNumber(text));
   finding.message = finding.column + " " + Quoted(text) +
-                    (text == read ? "" : " (read as " + read + ")") +
+                    (PartialReading(text) ? " (" + *PartialReading(text) + ")"
+                     : text == read       ? ""
+                                          : " (read as " + read + ")") +
                     " is outside " + std::to_string(rule.low) + ".." + std::to_string(rule.high) +
                     " for the " + rule.what + (satellite ? " of a satellite" : " of a TP") +
                     ": the row is not imported, and the import fails";
@@ -274,12 +285,16 @@ void ImportChecker::CloseEmptyRun(bool sheetEnds) {
     return;
   }
   run_.held.clear();
-  Finding finding{FindingKind::EmptyRows, sheets_[table_], run_.first, {}, {},
+  Finding finding{FindingKind::EmptyRows,
+                  sheets_[table_],
+                  run_.first,
+                  {},
+                  {},
                   Lines(run_.first, run_.last) + " are empty (" + Plural(rows, "row") +
                       ", each with three warnings in the report)"};
   if (!sheetEnds) {
-    finding.message += "; the data goes on at line " + std::to_string(run_.last + 1) +
-                       ": delete the empty rows";
+    finding.message +=
+        "; the data goes on at line " + std::to_string(run_.last + 1) + ": delete the empty rows";
   } else {
     std::string error;
     const auto tail = ReadSheetTail(path_, table_, run_.last - 1, &error);
@@ -299,15 +314,34 @@ void ImportChecker::TellTpLimit() {
   if (overLimit_.count == 0) return;
   const LineGroup group = overLimit_;
   overLimit_ = {};
-  CString whose = satellitePlaces_.empty()
-                      ? CString("the TP rows before the first satellite")
-                      : "the satellite on " + At(satellitePlaces_.back());
+  CString whose = satellitePlaces_.empty() ? CString("the TP rows before the first satellite")
+                                           : "the satellite on " + At(satellitePlaces_.back());
   CString lines = Lines(group.first.line, group.last.line);
-  if (group.last.sheet != group.first.sheet) lines = "line " + std::to_string(group.first.line) + " to " + At(group.last);
-  Add({FindingKind::TpLimit, group.first.sheet, group.first.line, {}, {},
+  if (group.last.sheet != group.first.sheet)
+    lines = "line " + std::to_string(group.first.line) + " to " + At(group.last);
+  Add({FindingKind::TpLimit,
+       group.first.sheet,
+       group.first.line,
+       {},
+       {},
        Plural(group.count, "TP") + " past the 20th of " + whose + " (" + lines +
            ") are not written: a satellite holds at most 20 TPs; give the rest a satellite row of "
            "their own"});
+}
+
+void ImportChecker::TellCarriedOver() {
+  if (carriedOver_.count == 0) return;
+  const LineGroup group = carriedOver_;
+  carriedOver_ = {};
+  Add({FindingKind::TpWithoutSatellite,
+       group.first.sheet,
+       group.first.line,
+       {},
+       {},
+       Plural(group.count, "TP row") + " (" + Lines(group.first.line, group.last.line) +
+           ") come before the first satellite of this sheet: the device counts them to the "
+           "satellite on " +
+           At(satellitePlaces_.back()) + "; put a satellite row (\"#name\") above them"});
 }
 
 void ImportChecker::TellCapacity() {
@@ -325,7 +359,11 @@ void ImportChecker::TellCapacity() {
     } else {
       unread = "the rows after it (they could not be counted: " + error + ")";
     }
-    Add({FindingKind::Capacity, sheets_[table_], noRoomLine_, {}, {},
+    Add({FindingKind::Capacity,
+         sheets_[table_],
+         noRoomLine_,
+         {},
+         {},
          held + ": this " + (noRoomSatellite_ ? "satellite" : "TP") + " and " + unread +
              " in this sheet are not read; put them into a workbook of their own (a second "
              "TP file)"});
@@ -334,7 +372,11 @@ void ImportChecker::TellCapacity() {
   if (ofRefusedSatellite_.count != 0) {
     const LineGroup group = ofRefusedSatellite_;
     ofRefusedSatellite_ = {};
-    Add({FindingKind::Capacity, group.first.sheet, group.first.line, {}, {},
+    Add({FindingKind::Capacity,
+         group.first.sheet,
+         group.first.line,
+         {},
+         {},
          held + ": " + Plural(group.count, "TP row") + " (" +
              Lines(group.first.line, group.last.line) +
              ") whose satellite did not fit are not written"});

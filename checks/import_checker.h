@@ -53,11 +53,12 @@ class ImportChecker : public ImportObserver {
   void CheckNumber(int column);
   void CloseEmptyRun(bool sheetEnds);
   void TellTpLimit();
+  void TellCarriedOver();
   void TellCapacity();
 
   CString path_;
-  CStringArray tables_;  // as the workbook lists them
-  CStringArray sheets_;  // the same, as the operator names them
+  CStringArray tables_;    // as the workbook lists them
+  CStringArray sheets_;    // the same, as the operator names them
   std::size_t table_ = 0;  // the table being read, or read last
   bool started_ = false;   // a table has been read
   bool inRow_ = false;
@@ -72,9 +73,11 @@ class ImportChecker : public ImportObserver {
 
   std::size_t satellites_ = 0, tps_ = 0;  // records made so far
   std::vector<RecordPlace> satellitePlaces_, tpPlaces_;
-  LineGroup overLimit_;              // TPs past the 20th of the last satellite
-  LineGroup ofRefusedSatellite_;     // TPs whose satellite did not fit
-  int noRoomLine_ = 0;               // the row a capacity test refused
+  LineGroup overLimit_;           // TPs past the 20th of the last satellite
+  LineGroup ofRefusedSatellite_;  // TPs whose satellite did not fit
+  LineGroup carriedOver_;         // TPs atop a sheet, counted to an earlier sheet's satellite
+  bool satelliteInTable_ = false;
+  int noRoomLine_ = 0;  // the row a capacity test refused
   bool noRoomSatellite_ = false;
 
   std::vector<Finding> unrelatedSheets_;  // sheet-not-read of sheets unlike a channel list

@@ -68,8 +68,7 @@ std::optional<CString> PartialReading(const CString& text) {
            "; write the number without separators";
   if (rest[0] == '.' && Digits(rest, 1) + 1 == rest.size())
     return "the fraction is dropped: it is read as " + read + "; write a whole number";
-  return "the text after the number is ignored: it is read as " + read +
-         "; write the number alone";
+  return "the text after the number is ignored: it is read as " + read + "; write the number alone";
 }
 
 }  // namespace checks

@@ -58,8 +58,7 @@ void CheckTpsOf(const SatelliteInfo& satellite, const std::vector<TpInfo*>& tps,
              std::to_string(tp.symbolRate()),
              "the frequency " + std::to_string(tp.fre()) + (tp.polar() ? " V" : " H") +
                  " is already on " + there + " with the symbol rate " +
-                 std::to_string(first.symbolRate()) + ", here " +
-                 std::to_string(tp.symbolRate()) +
+                 std::to_string(first.symbolRate()) + ", here " + std::to_string(tp.symbolRate()) +
                  ": the receiver keeps both; keep the row that is right"});
       }
     }
@@ -97,9 +96,13 @@ void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vect
   CheckNames(satellites, satellitePlaces, add);
   const std::size_t before = satellites.empty() ? tps.size() : satellites[0]->tpIndex();
   if (before > 0) {
-    add({FindingKind::TpWithoutSatellite, tpPlaces[0].sheet, tpPlaces[0].line, {}, {},
-         std::to_string(before) + " TP row" + (before == 1 ? " comes" : "s (to " +
-         At(tpPlaces[before - 1]) + ") come") +
+    add({FindingKind::TpWithoutSatellite,
+         tpPlaces[0].sheet,
+         tpPlaces[0].line,
+         {},
+         {},
+         std::to_string(before) + " TP row" +
+             (before == 1 ? " comes" : "s (to " + At(tpPlaces[before - 1]) + ") come") +
              " before the first satellite: on the device they belong to no satellite; put a "
              "satellite row (\"#name\") above them"});
   }

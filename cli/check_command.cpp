@@ -19,12 +19,14 @@ std::string Json(const CString& narrow) { return JsonString(platform::DisplayUtf
 std::string Place(const Finding& finding) {
   if (finding.sheet.empty()) return {};
   const std::string sheet = "'" + platform::Printable(finding.sheet) + "'";
-  return finding.line == 0 ? sheet + ": " : "line " + std::to_string(finding.line) + " of " + sheet + ": ";
+  return finding.line == 0 ? sheet + ": "
+                           : "line " + std::to_string(finding.line) + " of " + sheet + ": ";
 }
 
 // "3 findings (2 tuning, 1 name-truncated)".
 std::string CountsText(const checks::ImportChecker& checker) {
-  std::string text = std::to_string(checker.Total()) + (checker.Total() == 1 ? " finding" : " findings");
+  std::string text =
+      std::to_string(checker.Total()) + (checker.Total() == 1 ? " finding" : " findings");
   std::string kinds;
   for (int k = 0; k < checks::kFindingKinds; ++k) {
     const auto kind = static_cast<FindingKind>(k);
@@ -90,9 +92,10 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
     out << "; " << CountsText(checker);
     if (checker.Findings().size() < checker.Total())
       out << "; the first " << checks::ImportChecker::kKeptPerKind << " of each kind are listed";
-    out << ". " << (outcome.reportFailure.empty()
-                        ? "Report: " + platform::Printable(outcome.reportPath)
-                        : "The report could not be written: " + outcome.reportFailure)
+    out << ". "
+        << (outcome.reportFailure.empty()
+                ? "Report: " + platform::Printable(outcome.reportPath)
+                : "The report could not be written: " + outcome.reportFailure)
         << '\n';
   }
   if (!outcome.good) return kImportFailed;

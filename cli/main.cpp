@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
                                                           : nullptr;
   };
   if (argc > 1 && !namesOne && argv[1][0] != '-') {
-    std::cerr << "zembra-tp: unknown command '" << platform::Printable(argv[1])
-              << "'; the commands are build, check, cells, show, diff and export (zembra-tp --help)\n";
+    std::cerr
+        << "zembra-tp: unknown command '" << platform::Printable(argv[1])
+        << "'; the commands are build, check, cells, show, diff and export (zembra-tp --help)\n";
     return zembra_cli::kUsageError;
   }
   const char* const kWorkbook = "the workbook (.xlsx, .xlsm, .xls or .ods, known by its content)";
@@ -66,9 +67,10 @@ int main(int argc, char** argv) {
                     "write nothing (exit 4) when a name would be cut or repeated, TPs or rows "
                     "dropped, or a number read in part");
   }
-  CLI::App* check = declare(
-      "check", "Import WORKBOOK as build does, write no TP file, and print everything that "
-               "will not reach the receiver as the workbook writes it.");
+  CLI::App* check =
+      declare("check",
+              "Import WORKBOOK as build does, write no TP file, and print everything that "
+              "will not reach the receiver as the workbook writes it.");
   if (check) {
     check->add_option("WORKBOOK", workbook, kWorkbook)->required();
     check->add_flag("--json", options.json, "the findings as JSON");

@@ -10,12 +10,12 @@
 
 // How one row ended: exactly one of these per row read.
 enum class RowEnd {
-  Satellite,        // accepted as a satellite
-  Tp,               // accepted as a TP
-  Skipped,          // a value text was empty (warnings only)
-  Failed,           // a value check failed (the import will fail)
-  OverTpLimit,      // a TP past the 20th of its satellite, not stored
-  NoRoom,           // refused by a capacity test; the rest of the table is not read
+  Satellite,           // accepted as a satellite
+  Tp,                  // accepted as a TP
+  Skipped,             // a value text was empty (warnings only)
+  Failed,              // a value check failed (the import will fail)
+  OverTpLimit,         // a TP past the 20th of its satellite, not stored
+  NoRoom,              // refused by a capacity test; the rest of the table is not read
   OfRefusedSatellite,  // a TP whose satellite was refused for capacity
 };
 
@@ -28,7 +28,7 @@ class ImportObserver {
   virtual void TableStarted(const CString& /*table*/) {}
   // A row about to be processed: its line and four trimmed texts. The report
   // entries that follow, up to RowEnded, are this row's.
-  virtual void RowRead(int /*line*/, const CString (& /*texts*/)[4]) {}
+  virtual void RowRead(int /*line*/, const CString (&/*texts*/)[4]) {}
   virtual void RowEnded(RowEnd /*end*/) {}
   // The table is done; stoppedEarly when a capacity test ended it.
   virtual void TableEnded(bool /*stoppedEarly*/) {}

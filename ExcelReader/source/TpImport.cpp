@@ -10,8 +10,8 @@ namespace {
 class EntryRecorder {
  public:
   EntryRecorder(ImportOutcome& outcome, ImportObserver* observer)
-      : previous_(SetReportListener(
-            [&outcome, observer](std::int32_t level, const CString& message) {
+      : previous_(
+            SetReportListener([&outcome, observer](std::int32_t level, const CString& message) {
               if (outcome.entries.size() < ImportOutcome::kEntriesKept) {
                 outcome.entries.push_back({level, message});
               }

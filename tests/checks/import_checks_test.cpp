@@ -81,49 +81,137 @@ std::vector<KindCase> KindCases() {
   emptyRun.push_back({"", "", "", "", "", "", "", "stray"});
   return {
       {"a range entry with its value and range",
-       {{"Ku band", {kKuSatellite, Tp(10714), Tp(99999)}}}, "report", "Ku band", 4, 1,
+       {{"Ku band", {kKuSatellite, Tp(10714), Tp(99999)}}},
+       "report",
+       "Ku band",
+       4,
+       1,
        "Fre(Longitude) \"99999\" is outside 1200..14500"},
-      {"a warning of a good import", {{"Ku band", {kKuSatellite, Tp(10714), {"", "10758", "", "H"}}}},
-       "report", "Ku band", 4, 4, "SymbolRate(LocalFre1) is empty: the row is skipped"},
-      {"a long name", {{"Ku band", {{"#Astra 19.2E Ku-band", "19.2", "9750", "10600"}, Tp(10714)}}},
-       "name-truncated", "Ku band", 2, 4, "keeps its first 12, \"Astra 19.2E \""},
+      {"a warning of a good import",
+       {{"Ku band", {kKuSatellite, Tp(10714), {"", "10758", "", "H"}}}},
+       "report",
+       "Ku band",
+       4,
+       4,
+       "SymbolRate(LocalFre1) is empty: the row is skipped"},
+      {"a long name",
+       {{"Ku band", {{"#Astra 19.2E Ku-band", "19.2", "9750", "10600"}, Tp(10714)}}},
+       "name-truncated",
+       "Ku band",
+       2,
+       4,
+       "keeps its first 12, \"Astra 19.2E \""},
       {"two names equal once cut",
        {{"Ku band", Join({KuBlock("Hotbird 13.0", 1), KuBlock("Hotbird 13.0", 1)})}},
-       "name-duplicate", "Ku band", 4, 4, "the same as that of the satellite on line 2 of 'Ku band'"},
-      {"25 TPs under one satellite", {{"Ku band", KuBlock("Astra", 25)}}, "tp-limit", "Ku band", 23,
-       4, "5 TPs past the 20th of the satellite on line 2 of 'Ku band' (lines 23..27)"},
-      {"more than the TP file holds", {{"Full", full}}, "capacity", "Full", 424, 4,
+       "name-duplicate",
+       "Ku band",
+       4,
+       4,
+       "the same as that of the satellite on line 2 of 'Ku band'"},
+      {"25 TPs under one satellite",
+       {{"Ku band", KuBlock("Astra", 25)}},
+       "tp-limit",
+       "Ku band",
+       23,
+       4,
+       "5 TPs past the 20th of the satellite on line 2 of 'Ku band' (lines 23..27)"},
+      {"more than the TP file holds",
+       {{"Full", full}},
+       "capacity",
+       "Full",
+       424,
+       4,
        "1982 of 2016 record bytes used, 21 satellites and 401 TPs): this TP and 2 satellite rows "
        "and 58 TP rows after it"},
-      {"units after a number", {{"C band", {kCSatellite, {"", "3706 MHz", "27500", "H"}}}},
-       "number-read-in-part", "C band", 3, 4, "the text after the number is ignored: it is read as 3706"},
-      {"a symbol rate in MS/s", {{"C band", {kCSatellite, {"", "3706", "27.5", "H"}}}},
-       "number-read-in-part", "C band", 3, 4, "the fraction is dropped: it is read as 27"},
-      {"an exponent", {{"C band", {kCSatellite, {"", "3706", "'2.75e4", "H"}}}},
-       "number-read-in-part", "C band", 3, 4, "the exponent is ignored: it is read as 2"},
-      {"a thousands separator", {{"Ku band", {kKuSatellite, {"", "11778", "27,500", "V"}}}},
-       "number-read-in-part", "Ku band", 3, 4, "the thousands separator ends the number: it is read as 27"},
-      {"a TP given twice", {{"Ku band", {kKuSatellite, Tp(11778, "V"), Tp(10714), Tp(11778, "V")}}},
-       "tp-duplicate", "Ku band", 5, 4, "the TP 11778 V 27500 is already on line 3 of 'Ku band'"},
+      {"units after a number",
+       {{"C band", {kCSatellite, {"", "3706 MHz", "27500", "H"}}}},
+       "number-read-in-part",
+       "C band",
+       3,
+       4,
+       "the text after the number is ignored: it is read as 3706"},
+      {"a symbol rate in MS/s",
+       {{"C band", {kCSatellite, {"", "3706", "27.5", "H"}}}},
+       "number-read-in-part",
+       "C band",
+       3,
+       4,
+       "the fraction is dropped: it is read as 27"},
+      {"an exponent",
+       {{"C band", {kCSatellite, {"", "3706", "'2.75e4", "H"}}}},
+       "number-read-in-part",
+       "C band",
+       3,
+       4,
+       "the exponent is ignored: it is read as 2"},
+      {"a thousands separator",
+       {{"Ku band", {kKuSatellite, {"", "11778", "27,500", "V"}}}},
+       "number-read-in-part",
+       "Ku band",
+       3,
+       4,
+       "the thousands separator ends the number: it is read as 27"},
+      {"a TP given twice",
+       {{"Ku band", {kKuSatellite, Tp(11778, "V"), Tp(10714), Tp(11778, "V")}}},
+       "tp-duplicate",
+       "Ku band",
+       5,
+       4,
+       "the TP 11778 V 27500 is already on line 3 of 'Ku band'"},
       {"one TP with two symbol rates",
-       {{"Ku band", {kKuSatellite, Tp(11778, "V"), Tp(11778, "V", "30000")}}}, "tp-conflict",
-       "Ku band", 4, 4, "with the symbol rate 27500, here 30000"},
-      {"TPs before the first satellite", {{"Ku band", {Tp(10714), Tp(10758), kKuSatellite, Tp(11778)}}},
-       "tp-without-satellite", "Ku band", 2, 4, "2 TP rows (to line 3 of 'Ku band') come before"},
-      {"a satellite without TPs", {{"Ku band", Join({KuBlock("Astra", 0), KuBlock("Hotbird", 1)})}},
-       "satellite-without-tp", "Ku band", 2, 4, "the satellite \"Astra\" has no TP"},
+       {{"Ku band", {kKuSatellite, Tp(11778, "V"), Tp(11778, "V", "30000")}}},
+       "tp-conflict",
+       "Ku band",
+       4,
+       4,
+       "with the symbol rate 27500, here 30000"},
+      {"TPs before the first satellite",
+       {{"Ku band", {Tp(10714), Tp(10758), kKuSatellite, Tp(11778)}}},
+       "tp-without-satellite",
+       "Ku band",
+       2,
+       4,
+       "2 TP rows (to line 3 of 'Ku band') come before"},
+      {"TPs atop a second sheet",
+       {ku, {"More", Join({{Tp(10818), Tp(10862)}, KuBlock("Hotbird", 1)})}},
+       "tp-without-satellite",
+       "More",
+       2,
+       4,
+       "the device counts them to the satellite on line 2 of 'Ku band'"},
+      {"a satellite without TPs",
+       {{"Ku band", Join({KuBlock("Astra", 0), KuBlock("Hotbird", 1)})}},
+       "satellite-without-tp",
+       "Ku band",
+       2,
+       4,
+       "the satellite \"Astra\" has no TP"},
       {"a sheet with near-miss headers",
        {ku,
-        {"Hotbird", {kKuSatellite, Tp(10714)},
+        {"Hotbird",
+         {kKuSatellite, Tp(10714)},
          {"ProgName(SateName)", "Fre (Longitude)", "Symbol Rate", "Polar(LocalFre2)"}}},
-       "sheet-not-read", "Hotbird", 0, 4,
+       "sheet-not-read",
+       "Hotbird",
+       0,
+       4,
        "no column \"Fre(Longitude)\" (the header \"Fre (Longitude)\" is close: write it as "
        "\"Fre(Longitude)\"), \"SymbolRate(LocalFre1)\" (the header \"Symbol Rate\" is close"},
-      {"empty rows down to a stray value", {{"Ku band", emptyRun}}, "empty-rows", "Ku band", 4, 4,
+      {"empty rows down to a stray value",
+       {{"Ku band", emptyRun}},
+       "empty-rows",
+       "Ku band",
+       4,
+       4,
        "lines 4..19 are empty (16 rows, each with three warnings in the report); the sheet "
        "reaches down to them only because of the value \"stray\" in H19"},
-      {"a Ku frequency behind a C-band LNB", {{"C band", {kCSatellite, Tp(3706), Tp(11500)}}},
-       "tuning", "C band", 4, 4, "the tuner would see 6350 MHz (|11500 - 5150|"},
+      {"a Ku frequency behind a C-band LNB",
+       {{"C band", {kCSatellite, Tp(3706), Tp(11500)}}},
+       "tuning",
+       "C band",
+       4,
+       4,
+       "the tuner would see 6350 MHz (|11500 - 5150|"},
   };
 }
 
@@ -151,10 +239,11 @@ TEST_F(ImportChecks, EachKindIsFoundOnItsLine) {
 
 // The JSON holds the same findings as the text, with every key every time.
 TEST_F(ImportChecks, JsonReadsBackAsTheText) {
-  const std::string book = Workbook(
-      {{"Ku band",
-        {{"#Astra 19.2E Ku-band", "19.2", "9750", "10600"}, Tp(10714), {"", "11778 MHz", "27500", "V"}}},
-       {"Notes", {{"a note"}}, {"Remarks"}}});
+  const std::string book = Workbook({{"Ku band",
+                                      {{"#Astra 19.2E Ku-band", "19.2", "9750", "10600"},
+                                       Tp(10714),
+                                       {"", "11778 MHz", "27500", "V"}}},
+                                     {"Notes", {{"a note"}}, {"Remarks"}}});
   int status = -1;
   const nlohmann::json result = CheckJson(book, &status);
   EXPECT_EQ(status, zembra_cli::kFindings);
@@ -179,14 +268,16 @@ TEST_F(ImportChecks, JsonReadsBackAsTheText) {
       EXPECT_TRUE(f.contains(key)) << key;
   }
   Check(book);
-  EXPECT_EQ(out_.str(),
-            "name-truncated: line 2 of 'Ku band': the name \"Astra 19.2E Ku-band\" has 19 bytes; "
-            "the TP file keeps its first 12, \"Astra 19.2E \": shorten it to 12 bytes\n"
-            "number-read-in-part: line 4 of 'Ku band': Fre(Longitude) \"11778 MHz\": the text after "
-            "the number is ignored: it is read as 11778; write the number alone\n" +
-                book + ": imported, 1 satellites, 2 TPs, 26 of 2016 record bytes used; 2 findings "
-                "(1 name-truncated, 1 number-read-in-part). Report: " +
-                CLogStd::GetReportPath() + "\n");
+  EXPECT_EQ(
+      out_.str(),
+      "name-truncated: line 2 of 'Ku band': the name \"Astra 19.2E Ku-band\" has 19 bytes; "
+      "the TP file keeps its first 12, \"Astra 19.2E \": shorten it to 12 bytes\n"
+      "number-read-in-part: line 4 of 'Ku band': Fre(Longitude) \"11778 MHz\": the text after "
+      "the number is ignored: it is read as 11778; write the number alone\n" +
+          book +
+          ": imported, 1 satellites, 2 TPs, 26 of 2016 record bytes used; 2 findings "
+          "(1 name-truncated, 1 number-read-in-part). Report: " +
+          CLogStd::GetReportPath() + "\n");
 }
 
 // --strict refuses to write what the TP file would not hold as written, and
@@ -230,10 +321,18 @@ TEST(NumberReading, SaysWhatStrtolDrops) {
     const char* text;
     const char* says;  // nullptr: read whole
   } cases[] = {
-      {"3706", nullptr},         {"3706.00000000", nullptr}, {"-12", nullptr},
-      {"H", nullptr},            {"11.5", "fraction"},       {"11.50000000", "fraction"},
-      {"1e4", "exponent"},       {"1.5E+04", "exponent"},    {"11,778", "thousands"},
-      {"1,234.5", "thousands"},  {"3706 MHz", "text after"}, {"11,77", "text after"},
+      {"3706", nullptr},
+      {"3706.00000000", nullptr},
+      {"-12", nullptr},
+      {"H", nullptr},
+      {"11.5", "fraction"},
+      {"11.50000000", "fraction"},
+      {"1e4", "exponent"},
+      {"1.5E+04", "exponent"},
+      {"11,778", "thousands"},
+      {"1,234.5", "thousands"},
+      {"3706 MHz", "text after"},
+      {"11,77", "text after"},
       {"27500kS/s", "text after"},
   };
   for (const auto& c : cases) {

@@ -215,13 +215,15 @@ TEST(ZembraTpProgram, VersionHelpAndUsageErrors) {
   EXPECT_EQ(unknown.first, zembra_cli::kUsageError);
   EXPECT_EQ(
       unknown.second,
-      "zembra-tp: unknown command 'frobnicate'; the commands are build, cells, show, diff and "
-      "export (zembra-tp --help)\n");
+      "zembra-tp: unknown command 'frobnicate'; the commands are build, check, cells, show, diff "
+      "and export (zembra-tp --help)\n");
   const auto charset = RunProgram("show any.bin --charset NO-SUCH-SET");
   EXPECT_EQ(charset.first, zembra_cli::kUsageError);
   EXPECT_NE(charset.second.find("unknown character set 'NO-SUCH-SET'"), std::string::npos);
   EXPECT_NE(help.second.find("Exit status:"), std::string::npos);
   EXPECT_NE(RunProgram("cells --help").second.find(".ods"), std::string::npos);
+  EXPECT_EQ(RunProgram("check " + kExamples + "/channels.xlsx").first, zembra_cli::kOk);
+  EXPECT_EQ(RunProgram("check --json " + kExamples + "/channels.xlsx").first, zembra_cli::kOk);
 }
 
 // The program itself: what export writes builds the same TP file again.
