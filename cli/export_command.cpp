@@ -1,14 +1,20 @@
 // zembra-tp export: a workbook, written with libxlsxwriter, that `build`
 // turns back into the same TP file.
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -44,18 +50,56 @@ std::optional<std::string> Unrepresentable(const SatelliteInfo& s, const TpFileO
   return std::nullopt;
 }
 
-// The whole content of a file from its start.
-bool ReadWholeDescriptor(int fd, std::string& bytes) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+// Where libxlsxwriter, which writes only to a file it names itself, writes
+// the workbook before it goes out through the writer every output takes: an
+// anonymous file in memory, or on Windows a temporary file deleted again.
+class ScratchFile {
+ public:
+#ifdef _WIN32
+  ScratchFile()
+      : name_((std::filesystem::temp_directory_path() /
+               ("zembra-export-" + std::to_string(std::random_device{}()) + ".xlsx"))
+                  .string()) {}
+  ~ScratchFile() {
+    std::error_code ec;
+    std::filesystem::remove(name_, ec);
   }
-}
+  bool ok() const { return true; }
+  bool ReadAll(std::string& bytes) const {
+    std::ifstream in(name_, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  }
+#else
+  ScratchFile()
+      : fd_(::memfd_create("zembra-export", MFD_CLOEXEC)),
+        name_("/proc/self/fd/" + std::to_string(fd_)) {}
+  ~ScratchFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  bool ReadAll(std::string& bytes) const {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+    char buffer[1 << 16];
+    while (true) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+#endif
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+#ifndef _WIN32
+  int fd_;
+#endif
+  std::string name_;
+};
 
 bool EndsInXlsx(const std::string& path) {
   constexpr std::string_view kExtension = ".xlsx";
@@ -88,15 +132,11 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
   }
   if (!representable) return kImportFailed;
 
-  // libxlsxwriter writes only to a file it names itself: it writes into an
-  // anonymous file in memory, whose bytes then go out through the writer
-  // every output takes (a symlink replaced, never written through; the old
-  // workbook kept whole on any failure).
-  const int memory = ::memfd_create("zembra-export", MFD_CLOEXEC);
-  const std::string inMemory = "/proc/self/fd/" + std::to_string(memory);
-  lxw_workbook* book = memory >= 0 ? workbook_new(inMemory.c_str()) : nullptr;
+  // The bytes go out through the output writer (a symlink replaced, never
+  // written through; the old workbook kept whole on any failure).
+  const ScratchFile scratch;
+  lxw_workbook* book = scratch.ok() ? workbook_new(scratch.name().c_str()) : nullptr;
   if (book == nullptr) {
-    if (memory >= 0) ::close(memory);
     err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook)
         << "': " << std::strerror(errno) << '\n';
     return kCannotWrite;
@@ -131,8 +171,7 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
   }
   const lxw_error made = workbook_close(book);
   std::string bytes;
-  const bool read = made == LXW_NO_ERROR && ReadWholeDescriptor(memory, bytes);
-  ::close(memory);
+  const bool read = made == LXW_NO_ERROR && scratch.ReadAll(bytes);
   std::string reason;
   if (!read) {
     err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook) << "'"

@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");  // the character set of names; numbers stay in the C form
   // Past a file size limit (ulimit -f) a write fails with EFBIG and is
   // reported with the output's name, instead of the signal ending us mid-file.
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   CLI::App app{"Turns a workbook of satellites and transponders into a Zembra TP file.",
                "zembra-tp"};
   app.set_version_flag("--version", "zembra-tp " ZEMBRA_VERSION);

@@ -1,6 +1,8 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +18,14 @@
 #include "image/FlashInfoDecoder.h"
 #include "image/FlashInfoImage.h"
 #include "platform/codepage.h"
+#include "workbook/byte_source.h"
+#include "workbook/error.h"
 
 namespace zembra_cli {
 namespace {
+
+// A TP file is 2 KiB; anything much larger is no TP file and is not read whole.
+constexpr std::size_t kLargestRead = 64 * 1024;
 
 // A TP file's bytes. Opened without blocking and read only when it is a
 // regular file: a pipe, device or folder is refused with the reason.
@@ -27,6 +34,21 @@ std::optional<std::string> ReadWhole(const std::string& path, std::ostream& err)
     err << "zembra-tp: cannot read '" << platform::Printable(path) << "': " << why << '\n';
     return std::nullopt;
   };
+#ifdef _WIN32
+  // The engine's file access: a regular file only, opened by its wide name.
+  try {
+    const auto source = workbook::ByteSource::OpenFile(path);
+    if (source->size() > kLargestRead) {
+      err << "zembra-tp: '" << platform::Printable(path) << "' is far larger than a TP file\n";
+      return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(source->size()), '\0');
+    bytes.resize(source->ReadAt(0, bytes.size(), bytes.data()));
+    return bytes;
+  } catch (const workbook::Error& e) {
+    return fail(e.what());
+  }
+#else
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(std::strerror(errno));
   struct stat st {};
@@ -37,8 +59,7 @@ std::optional<std::string> ReadWhole(const std::string& path, std::ostream& err)
                 : st.st_mode != 0   ? "it is not a file (a device, a pipe or a socket)"
                                     : std::strerror(error));
   }
-  // A TP file is 2 KiB; anything much larger is no TP file and is not read whole.
-  std::string bytes(64 * 1024 + 1, '\0');
+  std::string bytes(kLargestRead + 1, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -52,12 +73,13 @@ std::optional<std::string> ReadWhole(const std::string& path, std::ostream& err)
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (got > 64 * 1024) {
+  if (got > kLargestRead) {
     err << "zembra-tp: '" << platform::Printable(path) << "' is far larger than a TP file\n";
     return std::nullopt;
   }
   bytes.resize(got);
   return bytes;
+#endif
 }
 
 }  // namespace

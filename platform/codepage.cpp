@@ -4,7 +4,11 @@
 #include "workbook/text_util.h"
 
 #include <iconv.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <langinfo.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -65,8 +69,23 @@ bool CanConvert(const std::string& charset) {
          workbook::CachedIconv(kUtf16Host, charset.c_str()) != reinterpret_cast<iconv_t>(-1);
 }
 
-std::string NarrowCharset() {
+namespace {
+// The system's narrow character set: the locale's, or on Windows the ANSI
+// code page ("CP1252"; "UTF-8" where the system uses UTF-8 as its code page).
+std::string SystemCodeset() {
+#ifdef _WIN32
+  const unsigned page = GetACP();
+  return page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(page);
+#else
   const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr ? codeset : "";
+#endif
+}
+}  // namespace
+
+std::string NarrowCharset() {
+  const std::string system = SystemCodeset();
+  const char* codeset = system.c_str();
   if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
       std::strcmp(codeset, "ASCII") == 0) {
     return "UTF-8";
@@ -213,9 +232,13 @@ std::u16string Utf16FromUtf8(std::string_view utf8) { return Utf16FromUtf8(utf8,
 namespace {
 // The common case, a UTF-8 locale, without building the charset's name.
 bool LocaleIsUtf8() {
+#ifdef _WIN32
+  return GetACP() == CP_UTF8;
+#else
   const char* codeset = nl_langinfo(CODESET);
   return codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "UTF-8") == 0 ||
          std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0;
+#endif
 }
 }  // namespace
 

@@ -1,12 +1,5 @@
 #include "report/LogStd.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +12,9 @@
 #include <utility>
 
 #include "platform/codepage.h"
-#include "platform/module_path.h"
+#include "report/report_files.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The entry block, one placeholder each for background colour, text colour,
 // label and message. Lines end in CR LF; on disk each LF gains another CR.
@@ -47,10 +38,10 @@ struct ReportState {
   CString todaysPath;          // the report file of todaysDate (yyyymmdd)
   int todaysDate = 0;
   ReportListener listener;
-  int sessions = 0;     // ReportSession objects alive
-  int lockFd = -1;      // the Log folder's lock, held while sessions > 0
-  int sessionFd = -1;   // today's report, open while sessions > 0
-  CString sessionPath;  // the path sessionFd was opened for (or failed to)
+  int sessions = 0;                                        // ReportSession objects alive
+  report_files::Handle lock = report_files::kNone;         // the Log folder's, while sessions > 0
+  report_files::Handle sessionFile = report_files::kNone;  // today's report, while sessions > 0
+  CString sessionPath;  // the path sessionFile was opened for (or failed to)
   std::string pending;  // entries of the session not yet written
   std::string failure;  // why an entry of the session missed the report
 };
@@ -67,53 +58,8 @@ std::recursive_mutex& ReportLock() {
 
 CString GetModuleDirectory() {
   CString& cache = State().moduleDirectory;
-  if (cache.empty()) {
-    const CString exe = platform::ModuleFileName();
-    const std::size_t slash = exe.rfind('/');
-    if (slash != CString::npos) cache = exe.substr(0, slash + 1);
-  }
+  if (cache.empty()) cache = report_files::ModuleDirectory();
   return cache;
-}
-
-bool IsWritableFolder(const CString& folder) {
-  std::error_code ec;
-  return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-// $XDG_STATE_HOME/zembra-tool/Log/, by default ~/.local/state/zembra-tool/Log/.
-CString FallbackLogFolder() {
-  fs::path base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = fs::path(home) / ".local" / "state";
-  } else {
-    return {};
-  }
-  const fs::path folder = base / "zembra-tool" / "Log";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  return folder.string() + "/";
-}
-
-// Folders of installed programs, which are no place for reports even when
-// the user (root) could write there.
-bool IsSystemProgramFolder(const CString& folder) {
-  for (const char* system : {"/usr/bin/", "/usr/sbin/", "/usr/local/bin/", "/bin/", "/sbin/"}) {
-    if (folder == system) return true;
-  }
-  return false;
-}
-
-CString ChooseLogFolder() {
-  const CString beside = GetModuleDirectory() + "Log/";
-  std::error_code ec;
-  if (!IsSystemProgramFolder(GetModuleDirectory())) {
-    if (!fs::exists(beside, ec)) fs::create_directory(beside, ec);
-    if (IsWritableFolder(beside)) return beside;
-  }
-  const CString fallback = FallbackLogFolder();
-  return !fallback.empty() && IsWritableFolder(fallback) ? fallback : beside;
 }
 
 void AppendDecimal(CString& out, std::int32_t value) { out += std::to_string(value); }
@@ -183,60 +129,37 @@ void NoteFailure(const std::string& why) {
 
 std::string Quoted(const CString& path) { return "'" + platform::Printable(path) + "'"; }
 
-// Opens today's report for appending: a regular file only, never through a
-// link (a link there is removed and replaced by a file, as clearing the
-// report would) and never waiting on a pipe or device, which is left alone.
-// -1 when the report cannot be written, with the reason noted.
-int OpenReport(const CString& path) {
-  constexpr int kFlags =
-      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  int fd = ::open(path.c_str(), kFlags, 0666);
-  struct stat st {};
-  if (fd < 0 && errno == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    ::unlink(path.c_str());
-    fd = ::open(path.c_str(), kFlags, 0666);
-  }
-  if (fd < 0) {
-    // ENXIO: a pipe that nobody reads.
-    NoteFailure(Quoted(path) + (errno == ENXIO ? std::string(" is not a regular file")
-                                               : ": " + std::string(std::strerror(errno))));
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    NoteFailure(Quoted(path) + " is not a regular file");
-    return -1;
-  }
-  return fd;
+// Opens today's report for appending; kNone, with the reason noted, when it
+// cannot be written.
+report_files::Handle OpenReport(const CString& path) {
+  std::string why;
+  const report_files::Handle file = report_files::OpenForAppend(path, &why);
+  if (file == report_files::kNone) NoteFailure(Quoted(path) + why);
+  return file;
 }
 
-// Appends bytes to the report open at fd; a failure is noted.
-void AppendToReport(int fd, const CString& path, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      NoteFailure(Quoted(path) + ": " + std::strerror(errno));
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+// Appends bytes to the open report; a failure is noted.
+void AppendToReport(report_files::Handle file, const CString& path, std::string_view bytes) {
+  if (std::string why; !report_files::Append(file, bytes, &why)) NoteFailure(Quoted(path) + why);
+}
+
+void CloseReport(report_files::Handle file, const CString& path) {
+  if (std::string why; !report_files::Close(file, &why)) NoteFailure(Quoted(path) + why);
 }
 
 // Writes out the session's pending entries.
 void FlushSession() {
   ReportState& state = State();
-  if (state.sessionFd >= 0) AppendToReport(state.sessionFd, state.sessionPath, state.pending);
+  if (state.sessionFile != report_files::kNone)
+    AppendToReport(state.sessionFile, state.sessionPath, state.pending);
   state.pending.clear();
 }
 
 void CloseSessionFile() {
   ReportState& state = State();
   FlushSession();
-  if (state.sessionFd >= 0 && ::close(state.sessionFd) != 0) {
-    NoteFailure(Quoted(state.sessionPath) + ": " + std::strerror(errno));
-  }
-  state.sessionFd = -1;
+  if (state.sessionFile != report_files::kNone) CloseReport(state.sessionFile, state.sessionPath);
+  state.sessionFile = report_files::kNone;
   state.sessionPath.clear();
 }
 
@@ -307,13 +230,18 @@ const CString& TodaysReportPath() {
   ReportState& state = State();
   if (state.checkLogFolder) {
     state.checkLogFolder = false;
-    state.logFolder = ChooseLogFolder();
+    state.logFolder = report_files::ChooseLogFolder(GetModuleDirectory());
     state.todaysPath.clear();
   }
   int year = 0, month = 0, day = 0;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (now != static_cast<std::time_t>(-1) && localtime_r(&now, &local) != nullptr) {
+#ifdef _WIN32
+  const bool known = now != static_cast<std::time_t>(-1) && localtime_s(&local, &now) == 0;
+#else
+  const bool known = now != static_cast<std::time_t>(-1) && localtime_r(&now, &local) != nullptr;
+#endif
+  if (known) {
     year = local.tm_year + 1900;
     month = local.tm_mon + 1;
     day = local.tm_mday;
@@ -342,18 +270,18 @@ void CLogStd::WriteEntry(const CString& message) {
     ReportState& state = State();
     const CString& path = TodaysReportPath();
     if (state.sessions == 0) {
-      if (const int fd = OpenReport(path); fd >= 0) {
-        AppendToReport(fd, path, block);
-        ::close(fd);
+      if (const auto file = OpenReport(path); file != report_files::kNone) {
+        AppendToReport(file, path, block);
+        CloseReport(file, path);
       }
     } else {
       if (state.sessionPath != path) {  // the first entry, or past midnight
         CloseSessionFile();
         state.sessionPath = path;
-        state.sessionFd = OpenReport(path);
+        state.sessionFile = OpenReport(path);
       }
       // An entry is about 400 bytes: they are written 64 KiB at a time.
-      if (state.sessionFd >= 0) state.pending += block;
+      if (state.sessionFile != report_files::kNone) state.pending += block;
       if (state.pending.size() >= (1 << 16)) FlushSession();
     }
     // Under the lock too: the entries reach the listener in the order the
@@ -368,19 +296,11 @@ ReportSession::ReportSession() {
   if (state.sessions++ > 0) return;
   const CString path = TodaysReportPath();
   // Another import, in this process or another, finishes its report first.
-  const CString lock = path.substr(0, path.rfind('/') + 1) + ".lock";
-  state.lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (state.lockFd >= 0) {
-    while (::flock(state.lockFd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
+  state.lock = report_files::Lock(report_files::LockPath(path));
   state.failure.clear();
   // The report holds this import alone. Only a file or a link is removed;
   // anything else at the path stays, and the entries will say so.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-    ::unlink(path.c_str());
-  }
+  report_files::RemoveFileOrLink(path);
 }
 
 ReportSession::~ReportSession() {
@@ -388,7 +308,8 @@ ReportSession::~ReportSession() {
   ReportState& state = State();
   if (--state.sessions > 0) return;
   CloseSessionFile();
-  if (state.lockFd >= 0) ::close(std::exchange(state.lockFd, -1));  // releases the lock
+  if (state.lock != report_files::kNone)
+    report_files::Unlock(std::exchange(state.lock, report_files::kNone));
 }
 
 std::string ReportSession::WriteFailure() const {

@@ -1,42 +1,12 @@
 #include "workbook/byte_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
-#include "workbook/error.h"
-
 namespace workbook {
-namespace {
-[[noreturn]] void ThrowCannotRead(const std::string& what) {
-  throw Error(Error::Kind::CannotOpen, "cannot read the file: " + what);
-}
-}  // namespace
 
 std::shared_ptr<const ByteSource> ByteSource::OpenFile(const std::string& path) {
-  // Non-blocking, so that a FIFO put at the path does not hang the open;
-  // what was opened is then checked, not what the path named a moment ago.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT)
-    throw Error(Error::Kind::CannotOpen, "there is no file of that name");
-  if (fd < 0) ThrowCannotRead(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ThrowCannotRead(std::strerror(error));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw Error(Error::Kind::CannotOpen, S_ISDIR(st.st_mode)
-                                             ? "it is a folder, not a file"
-                                             : "it is not a file (a device, a pipe or a socket)");
-  }
-  return std::shared_ptr<const ByteSource>(
-      new ByteSource(fd, static_cast<std::uint64_t>(st.st_size), {}));
+  return OpenSystemFile(path);
 }
 
 std::shared_ptr<const ByteSource> ByteSource::FromMemory(std::string bytes) {
@@ -45,26 +15,18 @@ std::shared_ptr<const ByteSource> ByteSource::FromMemory(std::string bytes) {
 }
 
 ByteSource::~ByteSource() {
-  if (fd_ >= 0) ::close(fd_);
+  if (file_ != -1) CloseFile();
 }
 
 std::size_t ByteSource::ReadAt(std::uint64_t offset, std::size_t n, void* out) const {
   if (offset >= size_ || n == 0) return 0;
-  if (fd_ < 0) {
+  if (file_ == -1) {
     const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
     std::memcpy(out, bytes_.data() + offset, piece);
     return piece;
   }
-  std::size_t done = 0;
-  while (done < n && offset + done < size_) {
-    const ssize_t got =
-        ::pread(fd_, static_cast<char*>(out) + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowCannotRead(std::strerror(errno));
-    if (got == 0) break;  // the file shrank while it was read
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return ReadFileAt(offset, static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset)),
+                    out);
 }
 
 bool ByteSource::ReadExactAt(std::uint64_t offset, std::size_t n, void* out) const {

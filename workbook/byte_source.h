@@ -1,7 +1,7 @@
 #pragma once
 // The bytes of a workbook file, read at given offsets: a file on disk (read
-// with pread) or a copy held in memory. Shared by the ZIP and the OLE2
-// container readers; its size is taken once, when it is opened.
+// with pread, or ReadFile at an offset on Windows) or a copy held in memory. Shared by the ZIP and
+// the OLE2 container readers; its size is taken once, when it is opened.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,9 +26,15 @@ class ByteSource {
   bool ReadExactAt(std::uint64_t offset, std::size_t n, void* out) const;
 
  private:
-  ByteSource(int fd, std::uint64_t size, std::string bytes)
-      : fd_(fd), size_(size), bytes_(std::move(bytes)) {}
-  int fd_;  // -1 for bytes in memory
+  ByteSource(std::intptr_t file, std::uint64_t size, std::string bytes)
+      : file_(file), size_(size), bytes_(std::move(bytes)) {}
+  // The system's part, one file per system: the open file's size, n bytes
+  // at offset into out (fewer only at its end), closing it.
+  static std::shared_ptr<const ByteSource> OpenSystemFile(const std::string& path);
+  std::size_t ReadFileAt(std::uint64_t offset, std::size_t n, void* out) const;
+  void CloseFile();
+
+  std::intptr_t file_;  // -1 for bytes in memory
   std::uint64_t size_;
   std::string bytes_;
 };
