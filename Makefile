@@ -2,11 +2,13 @@
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 FUZZ_DIR  ?= build-fuzz
+WIN_DIR   ?= build-windows
+WIN_PREFIX = $(CURDIR)/$(WIN_DIR)/deps/prefix
 FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS = -G Ninja -DZEMBRA_WERROR=ON
 
-.PHONY: deps configure build test test-asan run bench package fuzz format format-check clean
+.PHONY: deps configure build test test-asan run bench package fuzz format format-check clean windows
 
 deps:
 	scripts/install-deps
@@ -25,6 +27,16 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# The Windows programs, cross-built with mingw-w64 (work in progress: the
+# command-line program builds and runs under Wine; the dialog and the tests
+# are still to come).
+windows:
+	scripts/install-windows-deps $(CURDIR)/$(WIN_DIR)
+	PKG_CONFIG_LIBDIR=$(WIN_PREFIX)/lib/pkgconfig ZEMBRA_WINDOWS_PREFIX=$(WIN_PREFIX) \
+	  cmake -S . -B $(WIN_DIR)/programs -G Ninja -DZEMBRA_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DBUILD_TESTING=OFF
+	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp
 
 # With a display: the dialog. Without one: the headless import of the example.
 run: build

@@ -13,3 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# GCC 12's -Wrestrict misfires inside libstdc++'s std::string (GCC bug 105329)
+# at -O2 for this target; the Linux build keeps the warning.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
