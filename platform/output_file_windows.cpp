@@ -10,6 +10,7 @@
 
 #include "platform/codepage.h"
 #include "platform/output_file.h"
+#include "platform/windows/system_message.h"
 
 namespace platform {
 namespace {
@@ -17,18 +18,6 @@ namespace {
 std::wstring Wide(const std::string& path) {
   const std::u16string wide = WideFromNarrowLossless(path);
   return std::wstring(wide.begin(), wide.end());
-}
-
-std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
-  FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string what = text != nullptr ? text : "system error " + std::to_string(error);
-  LocalFree(text);
-  while (!what.empty() && (what.back() == '\n' || what.back() == '\r' || what.back() == '.'))
-    what.pop_back();
-  return what;
 }
 
 OutputResult Fail(const std::string& path, const std::string& what, std::string* error) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/windows/system_message.h"
 #include "workbook/byte_source.h"
 #include "workbook/error.h"
 
@@ -11,15 +12,7 @@ namespace workbook {
 namespace {
 
 [[noreturn]] void ThrowCannotRead(DWORD error) {
-  char* text = nullptr;
-  FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string what = text != nullptr ? text : "system error " + std::to_string(error);
-  LocalFree(text);
-  while (!what.empty() && (what.back() == '\n' || what.back() == '\r' || what.back() == '.'))
-    what.pop_back();
-  throw Error(Error::Kind::CannotOpen, "cannot read the file: " + what);
+  throw Error(Error::Kind::CannotOpen, "cannot read the file: " + SystemMessage(error));
 }
 
 // Paths are narrow texts in the ANSI code page, as every text of the program.
