@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "ExcelReader/source/SatelliteReader.h"
+#include "platform/codepage.h"
 #include "workbook/table.h"
 #include "workbook/workbook.h"
 
@@ -43,7 +44,7 @@ std::string ColumnLetters(std::uint32_t column) {
 std::optional<SheetTail> ReadSheetTail(const CString& path, std::size_t sheet, int line,
                                        std::string* error) {
   try {
-    const auto book = workbook::OpenWorkbook(path);
+    const auto book = workbook::OpenWorkbook(platform::EnginePath(path));
     if (sheet >= book->Sheets().size()) {
       *error = "the sheet is no longer in the workbook";
       return std::nullopt;

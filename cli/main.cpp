@@ -11,13 +11,22 @@
 #include <clocale>
 #include <csignal>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
+#include "platform/arguments.h"
 #include "platform/codepage.h"
 
-int main(int argc, char** argv) {
+int main(int rawArgc, char** rawArgv) {
   std::setlocale(LC_CTYPE, "");  // the character set of names; numbers stay in the C form
+  platform::UseNarrowConsole();
+  std::vector<std::string> arguments = platform::CommandLineArguments(rawArgc, rawArgv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  const int argc = static_cast<int>(pointers.size());
+  char** argv = pointers.data();
   // Past a file size limit (ulimit -f) a write fails with EFBIG and is
   // reported with the output's name, instead of the signal ending us mid-file.
 #ifdef SIGXFSZ

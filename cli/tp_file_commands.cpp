@@ -37,7 +37,7 @@ std::optional<std::string> ReadWhole(const std::string& path, std::ostream& err)
 #ifdef _WIN32
   // The engine's file access: a regular file only, opened by its wide name.
   try {
-    const auto source = workbook::ByteSource::OpenFile(path);
+    const auto source = workbook::ByteSource::OpenFile(platform::EnginePath(path));
     if (source->size() > kLargestRead) {
       err << "zembra-tp: '" << platform::Printable(path) << "' is far larger than a TP file\n";
       return std::nullopt;

@@ -101,7 +101,36 @@ constexpr char16_t kEscapedByteBase = 0xDC00;
 bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
 // How a byte that does not decode, or a lone surrogate, is carried.
-enum class Broken { Replace, Escape };
+// What becomes of what does not convert: U+FFFD or '?'; an escaped byte;
+// or also, for a path on Windows, a character the ANSI code page has not.
+enum class Broken { Replace, Escape, EscapeWide };
+
+// On Windows a file name may hold characters the ANSI code page has not. The
+// narrow form of a path carries each such UTF-16 unit as this byte and four
+// hex digits: file names cannot hold control characters, so nothing else
+// reads the same.
+constexpr char kWideUnitMark = '\x01';
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+#ifdef _WIN32
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The unit carried at narrow[at] (kWideUnitMark and four digits), or -1.
+long WideUnitAt(std::string_view narrow, std::size_t at) {
+  if (at + 5 > narrow.size() || narrow[at] != kWideUnitMark) return -1;
+  long unit = 0;
+  for (std::size_t k = 1; k <= 4; ++k) {
+    const int digit = HexValue(narrow[at + k]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+#endif
 
 std::string Utf8FromUtf16(std::u16string_view wide, Broken broken) {
   std::string out;
@@ -188,9 +217,16 @@ CString NarrowFromWideIn(std::u16string_view wide, const std::string& charset, B
     if (in_left >= 2 * sizeof(char16_t) && IsHighSurrogate(unit[0]) && IsLowSurrogate(unit[1])) {
       skip *= 2;
     }
-    const bool escaped = broken == Broken::Escape && IsEscapedByte(unit[0]);
-    out += escaped ? static_cast<char>(unit[0] - kEscapedByteBase) : '?';
     skip = std::min(skip, in_left);
+    if (broken == Broken::EscapeWide) {
+      for (std::size_t k = 0; k < skip / sizeof(char16_t); ++k) {
+        out += kWideUnitMark;
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit[k] >> shift) & 0xF];
+      }
+    } else {
+      const bool escaped = broken == Broken::Escape && IsEscapedByte(unit[0]);
+      out += escaped ? static_cast<char>(unit[0] - kEscapedByteBase) : '?';
+    }
     in += skip;
     in_left -= skip;
   }
@@ -259,13 +295,33 @@ std::u16string WideFromNarrow(std::string_view narrow, const std::string& charse
 }
 
 std::u16string WideFromNarrowLossless(std::string_view narrow) {
-  return LocaleIsUtf8() ? Utf16FromUtf8(narrow, Broken::Escape)
-                        : WideFromNarrowIn(narrow, NarrowCharset(), Broken::Escape);
+  if (LocaleIsUtf8()) return Utf16FromUtf8(narrow, Broken::Escape);
+#ifdef _WIN32
+  // Characters the code page has not come back from their marks.
+  std::u16string wide;
+  std::size_t piece = 0;
+  for (std::size_t at = 0; at < narrow.size(); ++at) {
+    const long unit = WideUnitAt(narrow, at);
+    if (unit < 0) continue;
+    wide += WideFromNarrowIn(narrow.substr(piece, at - piece), NarrowCharset(), Broken::Escape);
+    wide += static_cast<char16_t>(unit);
+    at += 4;
+    piece = at + 1;
+  }
+  return wide + WideFromNarrowIn(narrow.substr(piece), NarrowCharset(), Broken::Escape);
+#else
+  return WideFromNarrowIn(narrow, NarrowCharset(), Broken::Escape);
+#endif
 }
 
 CString NarrowFromWideLossless(std::u16string_view wide) {
+#ifdef _WIN32
+  constexpr Broken kPath = Broken::EscapeWide;
+#else
+  constexpr Broken kPath = Broken::Escape;
+#endif
   return LocaleIsUtf8() ? Utf8FromUtf16(wide, Broken::Escape)
-                        : NarrowFromWideIn(wide, NarrowCharset(), Broken::Escape);
+                        : NarrowFromWideIn(wide, NarrowCharset(), kPath);
 }
 
 std::u16string WideFromNarrowLossless(std::string_view narrow, const std::string& charset) {
@@ -274,6 +330,14 @@ std::u16string WideFromNarrowLossless(std::string_view narrow, const std::string
 
 CString NarrowFromWideLossless(std::u16string_view wide, const std::string& charset) {
   return NarrowFromWideIn(wide, charset, Broken::Escape);
+}
+
+std::string EnginePath(const CString& path) {
+#ifdef _WIN32
+  return Utf8FromUtf16(WideFromNarrowLossless(path));
+#else
+  return path;
+#endif
 }
 
 std::string DisplayUtf8(std::u16string_view wide) {

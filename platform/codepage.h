@@ -28,11 +28,18 @@ std::u16string WideFromNarrow(std::string_view narrow, const std::string& charse
 // For names that are bytes before they are text (file paths): a byte that
 // does not decode in the narrow set becomes a lone surrogate U+DC80..U+DCFF
 // and goes back to the same byte, so any byte sequence survives the way to
-// UTF-16 and back.
+// UTF-16 and back. On Windows, where narrow is the ANSI code page, a
+// character of a path that the code page has not is carried as the byte 0x01
+// and four hex digits of its UTF-16 unit, so any file name survives the way
+// to narrow and back.
 std::u16string WideFromNarrowLossless(std::string_view narrow);
 CString NarrowFromWideLossless(std::u16string_view wide);
 std::u16string WideFromNarrowLossless(std::string_view narrow, const std::string& charset);
 CString NarrowFromWideLossless(std::u16string_view wide, const std::string& charset);
+
+// A path as the workbook engine opens it: the bytes themselves on POSIX,
+// UTF-8 on Windows, where the engine opens files by their UTF-16 names.
+std::string EnginePath(const CString& path);
 
 // UTF-8 fit for a terminal, a dialog or a report: control characters (C0,
 // DEL, C1) and surrogates that pair with nothing are written as \xNN or

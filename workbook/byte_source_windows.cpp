@@ -15,13 +15,13 @@ namespace {
   throw Error(Error::Kind::CannotOpen, "cannot read the file: " + SystemMessage(error));
 }
 
-// Paths are narrow texts in the ANSI code page, as every text of the program.
+// The engine takes paths in UTF-8 on Windows, so that any file name opens.
 std::wstring WidePath(const std::string& path) {
   const int n =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+      MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
   if (n > 0)
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
   return wide;
 }
 

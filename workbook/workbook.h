@@ -41,8 +41,8 @@ class Workbook {
   virtual std::unique_ptr<SheetCursor> OpenSheet(std::size_t index) = 0;
 };
 
-// Opens the workbook at path; throws Error when it cannot be read, is not a
-// workbook, or is damaged.
+// Opens the workbook at path (bytes on POSIX, UTF-8 on Windows); throws Error when it cannot be
+// read, is not a workbook, or is damaged.
 std::unique_ptr<Workbook> OpenWorkbook(const std::string& path);
 // The same for a workbook file's bytes held in memory.
 std::unique_ptr<Workbook> OpenWorkbookBytes(std::string bytes);

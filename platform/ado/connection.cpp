@@ -46,7 +46,7 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
   if (!path) Raise(E_FAIL, "The connection string names no Data Source.");
   const std::string shown = platform::DisplayUtf8(*path);
   try {
-    workbook_ = workbook::OpenWorkbook(*path);
+    workbook_ = workbook::OpenWorkbook(platform::EnginePath(*path));
   } catch (const workbook::Error& e) {
     Raise(E_FAIL, OpenFailure(shown, e));
   } catch (const std::bad_alloc&) {

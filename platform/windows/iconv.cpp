@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -104,16 +105,18 @@ bool Decode(unsigned page, const char* in, std::size_t length, wchar_t* units, i
 }
 
 // Encodes one character (one or two UTF-16 units) into `page`; false when the
-// page has no such character.
+// page has no such character. A best fit or default character ('?') is no
+// encoding: the bytes must decode to the same character again.
 bool Encode(unsigned page, const wchar_t* units, int count, char* out, int* length) {
-  BOOL usedDefault = FALSE;
-  const bool noDefault = page == kUtf8 || page == 65000 || page == 54936 || page == 42 ||
-                         (page >= 50220 && page <= 50229) || (page >= 57002 && page <= 57011);
-  *length = WideCharToMultiByte(page, noDefault ? 0 : WC_NO_BEST_FIT_CHARS, units, count, out, 8,
-                                nullptr, noDefault ? nullptr : &usedDefault);
-  if (*length <= 0 || usedDefault) return false;
   if (page == kUtf8 && count == 1 && units[0] >= 0xD800 && units[0] <= 0xDFFF) return false;
-  return true;
+  const bool noFlags = page == kUtf8 || page == 65000 || page == 54936 || page == 42 ||
+                       (page >= 50220 && page <= 50229) || (page >= 57002 && page <= 57011);
+  *length = WideCharToMultiByte(page, noFlags ? 0 : WC_NO_BEST_FIT_CHARS, units, count, out, 8,
+                                nullptr, nullptr);
+  if (*length <= 0) return false;
+  wchar_t back[4];
+  const int decoded = MultiByteToWideChar(page, 0, out, *length, back, 4);
+  return decoded == count && std::equal(back, back + count, units);
 }
 
 }  // namespace
