@@ -35,8 +35,9 @@ windows:
 	scripts/install-windows-deps $(CURDIR)/$(WIN_DIR)
 	PKG_CONFIG_LIBDIR=$(WIN_PREFIX)/lib/pkgconfig ZEMBRA_WINDOWS_PREFIX=$(WIN_PREFIX) \
 	  cmake -S . -B $(WIN_DIR)/programs -G Ninja -DZEMBRA_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DBUILD_TESTING=OFF
-	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DBUILD_TESTING=OFF \
+	  -DZEMBRA_WINDOWS_DIALOG=ON -DwxWidgets_CONFIG_EXECUTABLE=$(WIN_PREFIX)/bin/wx-config
+	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp zembra-tool
 
 # With a display: the dialog. Without one: the headless import of the example.
 run: build

@@ -3,7 +3,29 @@
 #include <wx/filedlg.h>
 #include <wx/utils.h>
 
+#include "platform/codepage.h"
+
 namespace {
+
+// File names as the program keeps them: narrow bytes on POSIX; on Windows,
+// where the dialogs give UTF-16 names, narrowed losslessly.
+std::string PathOf(const wxString& name) {
+#ifdef _WIN32
+  const std::wstring wide = name.ToStdWstring();
+  return platform::NarrowFromWideLossless(std::u16string(wide.begin(), wide.end()));
+#else
+  return std::string(name.fn_str());
+#endif
+}
+
+wxString NameOf(const std::string& path) {
+#ifdef _WIN32
+  const std::u16string wide = platform::WideFromNarrowLossless(path);
+  return wxString(std::wstring(wide.begin(), wide.end()));
+#else
+  return wxString(path.c_str(), *wxConvFileName);
+#endif
+}
 
 // The filters list a display text and its pattern; the "(All File)" entry's
 // pattern loses the blank before it, which GTK would take as part of it.
@@ -13,7 +35,7 @@ constexpr const char* kTpFileFilter = "*.bin;*.dat|*.bin;*.dat|(All File) *.* |*
 std::optional<std::string> Choose(wxWindow* owner, const char* filter, long style) {
   wxFileDialog dialog(owner, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, filter, style);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  return std::string(dialog.GetPath().fn_str());
+  return PathOf(dialog.GetPath());
 }
 
 }  // namespace
@@ -27,7 +49,7 @@ DialogServices DialogServices::Desktop() {
     return Choose(owner, kTpFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   };
   services.openReport = [](const std::string& path) {
-    return wxLaunchDefaultApplication(wxString(path.c_str(), *wxConvFileName));
+    return wxLaunchDefaultApplication(NameOf(path));
   };
   return services;
 }

@@ -9,7 +9,9 @@ bool COrvaneApp::OnInit() {
   if (!wxApp::OnInit()) return false;
   std::setlocale(LC_CTYPE, "");  // texts in the desktop's character set
   // A file size limit is then an ordinary write error that Save reports.
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   return true;
 }
 
