@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS = -G Ninja -DZEMBRA_WERROR=ON
 
-.PHONY: deps configure build test test-asan run bench package fuzz format format-check clean windows
+.PHONY: deps configure build test test-asan run bench package fuzz format format-check clean windows test-windows
 
 deps:
 	scripts/install-deps
@@ -28,16 +28,21 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
-# The Windows programs, cross-built with mingw-w64 (work in progress: the
-# command-line program builds and runs under Wine; the dialog and the tests
-# are still to come).
+# The Windows programs, cross-built with mingw-w64 into build-windows/, and
+# their tests run under Wine.
+WIN_CONFIGURE = PKG_CONFIG_LIBDIR=$(WIN_PREFIX)/lib/pkgconfig ZEMBRA_WINDOWS_PREFIX=$(WIN_PREFIX) \
+	cmake -S . -B $(WIN_DIR)/programs -G Ninja -DZEMBRA_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DZEMBRA_WINDOWS_DIALOG=ON \
+	-DwxWidgets_CONFIG_EXECUTABLE=$(WIN_PREFIX)/bin/wx-config -DBUILD_TESTING=ON
+
 windows:
 	scripts/install-windows-deps $(CURDIR)/$(WIN_DIR)
-	PKG_CONFIG_LIBDIR=$(WIN_PREFIX)/lib/pkgconfig ZEMBRA_WINDOWS_PREFIX=$(WIN_PREFIX) \
-	  cmake -S . -B $(WIN_DIR)/programs -G Ninja -DZEMBRA_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DBUILD_TESTING=OFF \
-	  -DZEMBRA_WINDOWS_DIALOG=ON -DwxWidgets_CONFIG_EXECUTABLE=$(WIN_PREFIX)/bin/wx-config
+	$(WIN_CONFIGURE)
 	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp zembra-tool
+
+test-windows: windows
+	cmake --build $(WIN_DIR)/programs -j $(JOBS)
+	ctest --test-dir $(WIN_DIR)/programs --output-on-failure
 
 # With a display: the dialog. Without one: the headless import of the example.
 run: build

@@ -16,3 +16,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # GCC 12's -Wrestrict misfires inside libstdc++'s std::string (GCC bug 105329)
 # at -O2 for this target; the Linux build keeps the warning.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+# The Windows tests run under Wine.
+find_program(ZEMBRA_WINE NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

@@ -53,19 +53,11 @@ CString NarrowUpToNul(const char16_t* text) {
 CString DateText(DATE date) {
   UDATE fields{};
   if (FAILED(VarUdateFromDate(date, 0, &fields))) return "Invalid DateTime";
-  std::tm tm{};
-  tm.tm_sec = fields.wSecond;
-  tm.tm_min = fields.wMinute;
-  tm.tm_hour = fields.wHour;
-  tm.tm_mday = fields.wDay;
-  tm.tm_mon = fields.wMonth - 1;
-  tm.tm_year = fields.wYear - 1900;
-  tm.tm_wday = fields.wDayOfWeek;
-  tm.tm_yday = fields.wDayOfYear - 1;
-  tm.tm_isdst = 0;
-  char buffer[256];
-  const std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
-  return CString(buffer, length);
+  // strftime's "%Y-%m-%d %H:%M:%S", written out: C runtimes differ on
+  // whether %Y pads the years 100 to 999 (Windows' does), and the text must
+  // be the same wherever the tool runs.
+  return Printf("%d-%02d-%02d %02d:%02d:%02d", int{fields.wYear}, int{fields.wMonth},
+                int{fields.wDay}, int{fields.wHour}, int{fields.wMinute}, int{fields.wSecond});
 }
 
 CString CurrencyText(CY value) {

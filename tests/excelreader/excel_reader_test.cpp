@@ -5,6 +5,7 @@
 #include "ExcelReader/source/ExcelReader.h"
 #include "ExcelReader/source/VariantToText.h"
 #include "platform/ado/faults.h"
+#include "support/posix_only.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
@@ -81,6 +82,7 @@ TEST_F(ExcelReaderTest, AWorkbookThatCannotBeOpenedGivesFalseResultsAndRaisesNot
 }
 
 TEST_F(ExcelReaderTest, PathsWithBlanksQuotesAndSemicolonsOpen) {
+  SKIP_ON_WINDOWS("Windows file names cannot hold quotes");
   const auto odd = dir_.path() / "Ku \"band\"; 2024.xlsx";
   std::filesystem::copy_file(book_, odd);
   CExcelReader reader;

@@ -9,9 +9,11 @@
 
 #include "ExcelReader/source/SatelliteReader.h"
 #include "ExcelReader/source/TpImport.h"
+#include "platform/codepage.h"
 #include "report/LogStd.h"
 #include "support/channel_workbook.h"
 #include "support/hostile_workbooks.h"
+#include "support/posix_only.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "workbook/zip_archive.h"
@@ -353,6 +355,7 @@ TEST(HostileWorkbookSeeds, AreInTheFuzzCorpus) {
 // File names are bytes: names that are not valid in the locale's character
 // set open all the same, and messages show their bytes escaped.
 TEST_F(SatelliteImport, FileNamesInOtherCharacterSetsOpen) {
+  SKIP_ON_WINDOWS("file names are bytes");
   const auto good = Import({{"Ku", {Sat("Astra"), Tp("10729")}}});
   ASSERT_TRUE(good.outcome.good);
   for (const std::string name : {"caf\xe9.xlsx", "\xd6\xd0\xd0\xc7.xlsx", "\xff\xfe.xlsx"}) {
@@ -367,6 +370,22 @@ TEST_F(SatelliteImport, FileNamesInOtherCharacterSetsOpen) {
   EXPECT_NE(r.outcome.entries[1].message.find("/gone\\xe9\\x1b[2J.xlsx'"), std::string::npos)
       << r.outcome.entries[1].message;
 }
+
+#ifdef _WIN32
+// On Windows a name with characters the ANSI code page lacks opens too.
+TEST_F(SatelliteImport, WindowsFileNamesOutsideTheCodePageOpen) {
+  const auto good = Import({{"Ku", {Sat("Astra"), Tp("10729")}}});
+  ASSERT_TRUE(good.outcome.good);
+  const std::filesystem::path copy =
+      dir_.path() / std::filesystem::path(L"\u4e2d\u661f \u00e9.xlsx");
+  std::filesystem::copy_file(dir_.path() / "channels.xlsx", copy);
+  const std::wstring wide = copy.wstring();
+  const auto r =
+      ImportPath(platform::NarrowFromWideLossless(std::u16string(wide.begin(), wide.end())));
+  EXPECT_TRUE(r.outcome.good);
+  EXPECT_EQ(r.image, good.image);
+}
+#endif
 
 TEST_F(SatelliteImport, AfterASatelliteRefusedForCapacityLaterTpsBelongToNoSatellite) {
   // 109 satellites fill the image; the 110th is refused and ends its table.

@@ -2,10 +2,30 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
+#include "support/posix_only.h"
 
 namespace {
 
+#ifdef _WIN32
+// On Windows narrow texts are in the ANSI code page; the characters of a
+// path that the code page lacks ride as marks and come back whole.
+TEST(Codepage, WindowsNarrowIsTheAnsiCodePageAndPathsSurviveIt) {
+  if (platform::NarrowCharset() != "CP1252") GTEST_SKIP() << "written for code page 1252";
+  EXPECT_EQ(platform::NarrowFromWide(u"T\u00fcrksat \u4e2d"), "T\xfcrksat ?");
+  const std::u16string name = u"C:\\Kan\u00e4le\\\u4e2d\u661f 6B.xlsx";
+  const CString narrow = platform::NarrowFromWideLossless(name);
+  EXPECT_EQ(narrow,
+            "C:\\Kan\xe4le\\\x01"
+            "4E2D\x01"
+            "661F 6B.xlsx");
+  EXPECT_EQ(platform::WideFromNarrowLossless(narrow), name);
+  EXPECT_EQ(platform::EnginePath(narrow), "C:\\Kan\u00e4le\\\u4e2d\u661f 6B.xlsx");
+  EXPECT_EQ(platform::DisplayUtf8(std::string_view(narrow)), platform::EnginePath(narrow));
+}
+#endif
+
 TEST(Codepage, PlainCLocaleCountsAsUtf8) {
+  SKIP_ON_WINDOWS("a C locale narrows to UTF-8");
   EXPECT_EQ(platform::NarrowCharset(), "UTF-8");
   EXPECT_EQ(platform::NarrowFromWide(u"Ku 中星 €"), "Ku 中星 €");
   EXPECT_EQ(platform::WideFromNarrow("Ku 中星 €"), u"Ku 中星 €");
@@ -13,6 +33,8 @@ TEST(Codepage, PlainCLocaleCountsAsUtf8) {
 }
 
 TEST(Codepage, BrokenSequencesBecomeReplacementCharacters) {
+  SKIP_ON_WINDOWS(
+      "the narrow set is the locale's, here UTF-8; on Windows it is the ANSI code page");
   EXPECT_EQ(platform::WideFromNarrow("a\xff"
                                      "b"),
             u"a\uFFFDb");
@@ -33,6 +55,7 @@ TEST(Codepage, OtherCharsetsReplaceWhatTheyCannotHold) {
 // File names are bytes: every byte sequence goes to UTF-16 and back
 // unchanged, and shows with what does not decode escaped.
 TEST(Codepage, NamesSurviveTheWayToUtf16AndBackWhateverTheirBytes) {
+  SKIP_ON_WINDOWS("file names are bytes");
   const std::string names[] = {"caf\xe9.xlsx",
                                "\xd6\xd0\xd0\xc7.xlsx",
                                "\xff\xfe\x80",
@@ -54,6 +77,8 @@ TEST(Codepage, NamesSurviveTheWayToUtf16AndBackWhateverTheirBytes) {
 }
 
 TEST(Codepage, PrintableEscapesControlsAndBytesThatAreNoCharacters) {
+  SKIP_ON_WINDOWS(
+      "the narrow set is the locale's, here UTF-8; on Windows it is the ANSI code page");
   const struct {
     std::string in, out;
   } cases[] = {

@@ -7,6 +7,7 @@
 
 #include "ExcelReader/source/VariantToText.h"
 #include "platform/com_error.h"
+#include "support/posix_only.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(AllTypeCodes, VariantToTextTest, ::testing::ValuesIn(kC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VariantToText, StringsStopAtTheirFirstNulAndKeepNonAscii) {
+  SKIP_ON_WINDOWS(
+      "the narrow set is the locale's, here UTF-8; on Windows it is the ANSI code page");
   const char16_t chars[] = u"中星6B\0tail";
   VARIANT v;
   VariantInit(&v);
@@ -121,6 +124,8 @@ TEST(VariantToText, StringsStopAtTheirFirstNulAndKeepNonAscii) {
 }
 
 TEST(VariantToText, NarrowAndWideStringPointers) {
+  SKIP_ON_WINDOWS(
+      "the narrow set is the locale's, here UTF-8; on Windows it is the ANSI code page");
   char narrow[] = "Asia #5";
   char16_t wide[] = u"Türksat";
   VARIANT a = Make<char*>(VT_LPSTR, narrow);

@@ -1,9 +1,15 @@
 #include "support/biff_writer.h"
 
+#ifdef _WIN32
+#include <fstream>
+
+#include "support/raw_containers.h"
+#else
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
+#endif
 
 #include <cstring>
 #include <stdexcept>
@@ -52,6 +58,17 @@ void WriteOle2(const std::string& path, const std::string& streamName, const std
   WriteOle2(path, {{streamName, stream}});
 }
 
+#ifdef _WIN32
+// libgsf does not build for Windows: files of one stream come from the
+// byte-level writer; the tests of other layouts run on Linux only.
+void WriteOle2(const std::string& path,
+               const std::vector<std::pair<std::string, std::string>>& streams,
+               unsigned sectorSize) {
+  if (streams.size() != 1 || sectorSize != 512)
+    throw std::runtime_error("only OLE2 files of one stream are written here");
+  std::ofstream(path, std::ios::binary) << RawOle2(streams[0].first, streams[0].second);
+}
+#else
 void WriteOle2(const std::string& path,
                const std::vector<std::pair<std::string, std::string>>& streams,
                unsigned sectorSize) {
@@ -70,5 +87,7 @@ void WriteOle2(const std::string& path,
   g_object_unref(ole);
   g_object_unref(file);
 }
+
+#endif
 
 }  // namespace test_support

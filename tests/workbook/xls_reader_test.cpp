@@ -192,8 +192,13 @@ TEST_F(XlsReader, Biff5MacCodePagesOrAClearRefusal) {
   };
   EXPECT_EQ(DumpSheet(book(10029)).columns, Names{"ĄąęÍ"});
   KeepAsFuzzSeed(book(10029), "biff5-mac-central-european.xls");
+  // Mac Greek: Windows converts it, glibc has no converter and says so.
+#ifdef _WIN32
+  EXPECT_EQ(DumpSheet(book(10006)).columns.size(), 1u);
+  return;
+#endif
   try {
-    DumpSheet(book(10006));  // Mac Greek: glibc has no converter
+    DumpSheet(book(10006));
     ADD_FAILURE() << "no error";
   } catch (const workbook::Error& e) {
     EXPECT_EQ(e.kind(), workbook::Error::Kind::Unsupported);
