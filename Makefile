@@ -33,14 +33,15 @@ test-asan: deps
 WIN_CONFIGURE = PKG_CONFIG_LIBDIR=$(WIN_PREFIX)/lib/pkgconfig ZEMBRA_WINDOWS_PREFIX=$(WIN_PREFIX) \
 	cmake -S . -B $(WIN_DIR)/programs -G Ninja -DZEMBRA_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DZEMBRA_WINDOWS_DIALOG=ON \
-	-DwxWidgets_CONFIG_EXECUTABLE=$(WIN_PREFIX)/bin/wx-config -DBUILD_TESTING=ON
+	-DwxWidgets_CONFIG_EXECUTABLE=$(WIN_PREFIX)/bin/wx-config -DBUILD_TESTING=ON \
+	-DZEMBRA_LINUX_TP=$(CURDIR)/$(BUILD_DIR)/cli/zembra-tp -DZEMBRA_LOCALES=$(CURDIR)/$(WIN_DIR)/deps/locale
 
 windows:
 	scripts/install-windows-deps $(CURDIR)/$(WIN_DIR)
 	$(WIN_CONFIGURE)
 	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp zembra-tool
 
-test-windows: windows
+test-windows: windows build
 	cmake --build $(WIN_DIR)/programs -j $(JOBS)
 	ctest --test-dir $(WIN_DIR)/programs --output-on-failure
 
