@@ -36,10 +36,22 @@ WIN_CONFIGURE = PKG_CONFIG_LIBDIR=$(WIN_PREFIX)/lib/pkgconfig ZEMBRA_WINDOWS_PRE
 	-DwxWidgets_CONFIG_EXECUTABLE=$(WIN_PREFIX)/bin/wx-config -DBUILD_TESTING=ON \
 	-DZEMBRA_LINUX_TP=$(CURDIR)/$(BUILD_DIR)/cli/zembra-tp -DZEMBRA_LOCALES=$(CURDIR)/$(WIN_DIR)/deps/locale
 
+VERSION := $(shell grep -m1 -o 'zembra_tp VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+WIN_ZIP  = $(WIN_DIR)/zembra-tool-$(VERSION)-win64.zip
+
 windows:
 	scripts/install-windows-deps $(CURDIR)/$(WIN_DIR)
 	$(WIN_CONFIGURE)
 	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp zembra-tool
+	rm -rf $(WIN_DIR)/zip && mkdir -p $(WIN_DIR)/zip/zembra-tool-$(VERSION)/examples
+	cp $(WIN_DIR)/programs/app/zembra-tool.exe $(WIN_DIR)/programs/cli/zembra-tp.exe \
+	  $(WIN_DIR)/zip/zembra-tool-$(VERSION)/
+	sed 's/$$/\r/' docs/windows-README.txt >$(WIN_DIR)/zip/zembra-tool-$(VERSION)/README.txt
+	cp examples/channels.xlsx examples/channels.xls examples/channels.ods \
+	  $(WIN_DIR)/zip/zembra-tool-$(VERSION)/examples/
+	rm -f $(WIN_ZIP)
+	cd $(WIN_DIR)/zip && cmake -E tar cf ../$(notdir $(WIN_ZIP)) --format=zip zembra-tool-$(VERSION)
+	@echo "make windows: $(WIN_ZIP)"
 
 test-windows: windows build
 	cmake --build $(WIN_DIR)/programs -j $(JOBS)
