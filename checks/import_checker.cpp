@@ -62,17 +62,6 @@ bool NearlyMatches(const CString& header, const CString& column) {
          loose == Loose(column.substr(open + 1));
 }
 
-bool SameColumn(const CString& header, const CString& column) {
-  CString trimmed = header;
-  trimmed.erase(0, trimmed.find_first_not_of(" \t\n\v\f\r"));
-  trimmed.erase(trimmed.find_last_not_of(" \t\n\v\f\r") + 1);
-  return trimmed.size() == column.size() &&
-         std::equal(trimmed.begin(), trimmed.end(), column.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
 // What the value of a row's column must be, as the import checks it.
 struct ValueRule {
   const char* what;
@@ -111,7 +100,7 @@ void ImportChecker::TableListed(const CString& table, const CStringArray& column
   bool related = false;  // a column found, or one nearly found
   for (const char* column : kSatelliteColumns) {
     if (std::any_of(columns.begin(), columns.end(),
-                    [&](const CString& header) { return SameColumn(header, column); })) {
+                    [&](const CString& header) { return MatchesColumn(header, column); })) {
       related = true;
       continue;
     }

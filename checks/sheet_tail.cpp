@@ -21,17 +21,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-bool SameName(const std::string& header, const char* required) {
-  const std::string name = Trimmed(header);
-  std::size_t i = 0;
-  for (; i < name.size() && required[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) !=
-        std::tolower(static_cast<unsigned char>(required[i])))
-      return false;
-  }
-  return i == name.size() && required[i] == '\0';
-}
-
 std::string ColumnLetters(std::uint32_t column) {
   std::string letters;
   for (std::uint32_t n = column + 1; n > 0; n = (n - 1) / 26)
@@ -54,7 +43,7 @@ std::optional<SheetTail> ReadSheetTail(const CString& path, std::size_t sheet, i
     std::array<std::optional<std::uint32_t>, 4> columns;
     for (std::size_t c = 0; c < table.ColumnNames().size(); ++c) {
       for (int k = 0; k < 4; ++k) {
-        if (!columns[k] && SameName(table.ColumnNames()[c], kSatelliteColumns[k]))
+        if (!columns[k] && MatchesColumn(table.ColumnNames()[c], kSatelliteColumns[k]))
           columns[k] = table.FirstColumn() + static_cast<std::uint32_t>(c);
       }
     }

@@ -56,6 +56,10 @@ void ErrorFormat(int line, const char* format, const Args&... args) {
 
 }  // namespace
 
+bool MatchesColumn(const CString& header, const char* column) {
+  return EqualsNoCase(Trim(header), column);
+}
+
 std::int32_t ReadNumber(const CString& text) {
   std::size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
@@ -90,7 +94,7 @@ bool CSatelliteReader::IsSatelliteTable(const CString& table) {
   for (const char* required : kSatelliteColumns) {
     bool found = false;
     for (const CString& column : columns) {
-      if (EqualsNoCase(Trim(column), required)) {
+      if (MatchesColumn(column, required)) {
         found = true;
         break;
       }

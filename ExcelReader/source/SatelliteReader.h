@@ -50,5 +50,9 @@ class CSatelliteReader : public CExcelReader {
 // The four columns a satellite table carries, in reading order.
 extern const char* const kSatelliteColumns[4];
 
+// Whether a header names the column: white space around it and letter case
+// aside.
+bool MatchesColumn(const CString& header, const char* column);
+
 // A text read as C's strtol reads base 10, clamped to 32 bits.
 std::int32_t ReadNumber(const CString& text);
