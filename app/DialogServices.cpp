@@ -11,8 +11,7 @@ namespace {
 // where the dialogs give UTF-16 names, narrowed losslessly.
 std::string PathOf(const wxString& name) {
 #ifdef _WIN32
-  const std::wstring wide = name.ToStdWstring();
-  return platform::NarrowFromWideLossless(std::u16string(wide.begin(), wide.end()));
+  return platform::PathFromWindows(name.ToStdWstring());
 #else
   return std::string(name.fn_str());
 #endif
@@ -20,8 +19,7 @@ std::string PathOf(const wxString& name) {
 
 wxString NameOf(const std::string& path) {
 #ifdef _WIN32
-  const std::u16string wide = platform::WideFromNarrowLossless(path);
-  return wxString(std::wstring(wide.begin(), wide.end()));
+  return wxString(platform::WindowsPath(path));
 #else
   return wxString(path.c_str(), *wxConvFileName);
 #endif

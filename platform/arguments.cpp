@@ -15,10 +15,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;
   if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
     std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
-      const std::wstring_view argument(wide[i]);
-      arguments.push_back(NarrowFromWideLossless(std::u16string(argument.begin(), argument.end())));
-    }
+    for (int i = 0; i < count; ++i) arguments.push_back(PathFromWindows(wide[i]));
     LocalFree(wide);
     return arguments;
   }

@@ -332,6 +332,17 @@ CString NarrowFromWideLossless(std::u16string_view wide, const std::string& char
   return NarrowFromWideIn(wide, charset, Broken::Escape);
 }
 
+#ifdef _WIN32
+std::wstring WindowsPath(const CString& path) {
+  const std::u16string wide = WideFromNarrowLossless(path);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+CString PathFromWindows(std::wstring_view path) {
+  return NarrowFromWideLossless(std::u16string(path.begin(), path.end()));
+}
+#endif
+
 std::string EnginePath(const CString& path) {
 #ifdef _WIN32
   return Utf8FromUtf16(WideFromNarrowLossless(path));

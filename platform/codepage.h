@@ -37,6 +37,12 @@ CString NarrowFromWideLossless(std::u16string_view wide);
 std::u16string WideFromNarrowLossless(std::string_view narrow, const std::string& charset);
 CString NarrowFromWideLossless(std::u16string_view wide, const std::string& charset);
 
+#ifdef _WIN32
+// A path as Windows' wide functions take it, and back (lossless both ways).
+std::wstring WindowsPath(const CString& path);
+CString PathFromWindows(std::wstring_view path);
+#endif
+
 // A path as the workbook engine opens it: the bytes themselves on POSIX,
 // UTF-8 on Windows, where the engine opens files by their UTF-16 names.
 std::string EnginePath(const CString& path);

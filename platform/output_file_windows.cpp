@@ -15,11 +15,6 @@
 namespace platform {
 namespace {
 
-std::wstring Wide(const std::string& path) {
-  const std::u16string wide = WideFromNarrowLossless(path);
-  return std::wstring(wide.begin(), wide.end());
-}
-
 OutputResult Fail(const std::string& path, const std::string& what, std::string* error) {
   *error = "cannot write '" + Printable(path) + "': " + what;
   return OutputResult::Failed;
@@ -58,7 +53,7 @@ std::string TempFilePrefix(const std::string& base) { return "." + base + ".zemb
 
 OutputResult WriteOutputFile(const std::string& path, std::string_view bytes, bool keepIdentical,
                              std::string* error) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WindowsPath(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
       !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -86,7 +81,7 @@ OutputResult WriteOutputFile(const std::string& path, std::string_view bytes, bo
   static std::atomic<unsigned> counter{0};
   const std::string temp = folder + TempFilePrefix(base) + std::to_string(GetCurrentProcessId()) +
                            "." + std::to_string(counter++);
-  const std::wstring wideTemp = Wide(temp);
+  const std::wstring wideTemp = WindowsPath(temp);
   const HANDLE file = CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(path, SystemMessage(GetLastError()), error);

@@ -15,18 +15,13 @@
 namespace report_files {
 namespace {
 
-std::wstring Wide(const CString& path) {
-  const std::u16string wide = platform::WideFromNarrowLossless(path);
-  return std::wstring(wide.begin(), wide.end());
-}
-
 // Whether a file can be made in the folder, tried with one that vanishes
 // when closed.
 bool IsWritableFolder(const CString& folder) {
-  CreateDirectoryW(Wide(folder).c_str(), nullptr);
-  const HANDLE probe =
-      CreateFileW(Wide(folder + ".zembra-write-test").c_str(), GENERIC_WRITE, 0, nullptr,
-                  CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  CreateDirectoryW(platform::WindowsPath(folder).c_str(), nullptr);
+  const HANDLE probe = CreateFileW(platform::WindowsPath(folder + ".zembra-write-test").c_str(),
+                                   GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return false;
   CloseHandle(probe);
   return true;
@@ -35,11 +30,8 @@ bool IsWritableFolder(const CString& folder) {
 CString FallbackLogFolder() {
   const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
   if (local == nullptr || *local == L'\0') return {};
-  const std::wstring base(local);
-  const CString folder =
-      platform::NarrowFromWideLossless(std::u16string(base.begin(), base.end())) +
-      "\\zembra-tool\\";
-  CreateDirectoryW(Wide(folder).c_str(), nullptr);
+  const CString folder = platform::PathFromWindows(local) + "\\zembra-tool\\";
+  CreateDirectoryW(platform::WindowsPath(folder).c_str(), nullptr);
   return folder + "Log\\";
 }
 
@@ -64,7 +56,7 @@ CString LockPath(const CString& reportPath) {
 
 Handle OpenForAppend(const CString& path, std::string* why) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA,
+    const HANDLE file = CreateFileW(platform::WindowsPath(path).c_str(), FILE_APPEND_DATA,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -112,9 +104,10 @@ bool Close(Handle file, std::string* why) {
 }
 
 Handle Lock(const CString& lockPath) {
-  const HANDLE file = CreateFileW(Wide(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  const HANDLE file =
+      CreateFileW(platform::WindowsPath(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNone;
   OVERLAPPED whole{};
   LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);  // waits for another import
@@ -128,7 +121,7 @@ void Unlock(Handle lock) {
 }
 
 void RemoveFileOrLink(const CString& path) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = platform::WindowsPath(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
