@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/output_file.h"
 #include "report/LogStd.h"
+#include "rules/channel_rules.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ wxSize DuSize(wxWindow* w, int cx, int cy) { return wxDLG_UNIT(w, wxSize(cx, cy)
 
 wxString NoSatelliteText() {
   return wxString::Format("No sheet of this Excel file has the columns %s, %s, %s and %s!",
-                          kSatelliteColumns[0], kSatelliteColumns[1], kSatelliteColumns[2],
-                          kSatelliteColumns[3]);
+                          rules::kColumns[0], rules::kColumns[1], rules::kColumns[2],
+                          rules::kColumns[3]);
 }
 
 }  // namespace

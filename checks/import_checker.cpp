@@ -1,19 +1,20 @@
 #include "checks/import_checker.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
+#include <unordered_map>
 
-#include "ExcelReader/source/SatelliteReader.h"
 #include "checks/number_reading.h"
-#include "checks/sheet_tail.h"
-#include "image/FlashInfoImage.h"
-#include "report/LogStd.h"
+#include "rules/channel_rules.h"
+#include "workbook/ascii.h"
 
 namespace checks {
 namespace {
 
-enum Column { kName, kFre, kSymbolRate, kPolar };
+using rules::kFre;
+using rules::kName;
+using rules::kPolar;
+using rules::kSymbolRate;
 
 CString Quoted(const CString& text) { return "\"" + text + "\""; }
 
@@ -30,12 +31,6 @@ CString Plural(int count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-bool EndsWith(const CString& text, const char* end) {
-  const CString tail(end);
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // "Sheet1$", as the workbook lists its tables, is the sheet "Sheet1".
 CString SheetName(const CString& table) {
   return !table.empty() && table.back() == '$' ? table.substr(0, table.size() - 1) : table;
@@ -45,9 +40,10 @@ CString SheetName(const CString& table) {
 CString Loose(const CString& text) {
   CString loose;
   for (const unsigned char c : text) {
-    if (std::isspace(c) || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}')
+    if (ascii::IsSpace(static_cast<char>(c)) || c == '(' || c == ')' || c == '[' || c == ']' ||
+        c == '{' || c == '}')
       continue;
-    loose += static_cast<char>(std::tolower(c));
+    loose += ascii::ToLower(static_cast<char>(c));
   }
   return loose;
 }
@@ -60,18 +56,6 @@ bool NearlyMatches(const CString& header, const CString& column) {
   const std::size_t open = column.find('(');
   return loose == Loose(column) || loose == Loose(column.substr(0, open)) ||
          loose == Loose(column.substr(open + 1));
-}
-
-// What the value of a row's column must be, as the import checks it.
-struct ValueRule {
-  const char* what;
-  int low, high;
-};
-ValueRule RuleOf(bool satellite, int column) {
-  if (satellite)
-    return {column == kSymbolRate ? "local frequency 1" : "local frequency 2", 5000, 11300};
-  if (column == kFre) return {"frequency", 1200, 14500};
-  return {"symbol rate", 1, 45000};
 }
 
 }  // namespace
@@ -98,18 +82,20 @@ void ImportChecker::TableListed(const CString& table, const CStringArray& column
   if (selected || columns.empty()) return;  // an empty sheet holds nothing to miss
   CString missing;
   bool related = false;  // a column found, or one nearly found
-  for (const char* column : kSatelliteColumns) {
+  for (int c = 0; c < rules::kColumnCount; ++c) {
+    const auto column = static_cast<rules::Column>(c);
     if (std::any_of(columns.begin(), columns.end(),
-                    [&](const CString& header) { return MatchesColumn(header, column); })) {
+                    [&](const CString& header) { return rules::MatchesColumn(header, column); })) {
       related = true;
       continue;
     }
-    missing += (missing.empty() ? "" : ", ") + Quoted(column);
+    const CString name = rules::kColumns[column];
+    missing += (missing.empty() ? "" : ", ") + Quoted(name);
     const auto near = std::find_if(columns.begin(), columns.end(), [&](const CString& header) {
-      return NearlyMatches(header, column);
+      return NearlyMatches(header, name);
     });
     if (near != columns.end()) {
-      missing += " (the header " + Quoted(*near) + " is close: write it as " + Quoted(column) + ")";
+      missing += " (the header " + Quoted(*near) + " is close: write it as " + Quoted(name) + ")";
       related = true;
     }
   }
@@ -130,7 +116,9 @@ void ImportChecker::TableListed(const CString& table, const CStringArray& column
 }
 
 void ImportChecker::TableStarted(const CString& table) {
-  const auto found = std::find(tables_.begin(), tables_.end(), table);
+  // Tables are read in the order they were listed: look on from the last.
+  const auto from = tables_.begin() + static_cast<long>(started_ ? table_ + 1 : 0);
+  const auto found = std::find(std::min(from, tables_.end()), tables_.end(), table);
   table_ = static_cast<std::size_t>(found - tables_.begin());
   started_ = true;
   satelliteInTable_ = false;
@@ -163,9 +151,9 @@ void ImportChecker::RowEnded(RowEnd end) {
       ++satellites_;
       satellitePlaces_.push_back(here);
       const CString& text = texts_[kName];
-      const CString name = text.substr(text.find('#') + 1);
+      const CString name(rules::SatelliteName(text));
       if (name.size() > SatelliteInfo::kNameBytes) {
-        Add({FindingKind::NameTruncated, here.sheet, here.line, kSatelliteColumns[kName], text,
+        Add({FindingKind::NameTruncated, here.sheet, here.line, rules::kColumns[kName], text,
              "the name " + Quoted(name) + " has " + std::to_string(name.size()) +
                  " bytes; the TP file keeps its first 12, " +
                  Quoted(name.substr(0, SatelliteInfo::kNameBytes)) + ": shorten it to 12 bytes"});
@@ -189,7 +177,7 @@ void ImportChecker::RowEnded(RowEnd end) {
       break;
     case RowEnd::NoRoom:
       noRoomLine_ = line_;
-      noRoomSatellite_ = texts_[kName].find('#') != CString::npos;
+      noRoomSatellite_ = rules::IsSatelliteRow(texts_[kName]);
       break;
     case RowEnd::Skipped:
     case RowEnd::Failed:
@@ -203,50 +191,45 @@ void ImportChecker::TableEnded(bool stoppedEarly) {
   TellCapacity();
 }
 
-Finding ImportChecker::RowEntry(const CString& message) const {
-  Finding finding{FindingKind::Report, sheets_[table_], line_, {}, {}, message};
-  int column = 0;
-  for (int c = kFre; c <= kPolar && column == 0; ++c) {
-    if (message.find(kSatelliteColumns[c]) != CString::npos) column = c;
-  }
-  if (column == 0) return finding;
-  const CString text = WithoutTrailingZeros(texts_[column]);
-  finding.column = kSatelliteColumns[column];
-  finding.value = text;
-  if (message.find("Has invalid Data") != CString::npos) {
-    finding.message = finding.column + " is empty: the row is skipped";
+Finding ImportChecker::RowFinding(const struct RuleBroken& broken) const {
+  const CString text = WithoutTrailingZeros(broken.found);
+  const CString column = rules::kColumns[broken.column];
+  Finding finding{FindingKind::Report, sheets_[table_], broken.line, column, text, {}};
+  if (broken.rule == rules::Rule::EmptyValue) {
+    finding.message = column + " is empty: the row is skipped";
     return finding;
   }
-  const bool satellite = texts_[kName].find('#') != CString::npos;
-  if (!satellite && column == kPolar) {
-    finding.message = finding.column + " " + Quoted(text) +
+  if (broken.rule == rules::Rule::TpPolarity) {
+    finding.message = column + " " + Quoted(text) +
                       " is not H or V: the row is not imported, and the import fails";
     return finding;
   }
-  const ValueRule rule = RuleOf(satellite, column);
-  const CString read = std::to_string(ReadNumber(text));
-  finding.message = finding.column + " " + Quoted(text) +
-                    (PartialReading(text) ? " (" + *PartialReading(text) + ")"
-                     : text == read       ? ""
-                                          : " (read as " + read + ")") +
-                    " is outside " + std::to_string(rule.low) + ".." + std::to_string(rule.high) +
-                    " for the " + rule.what + (satellite ? " of a satellite" : " of a TP") +
+  const rules::ValueRange& range = *rules::RangeOf(broken.rule);
+  const bool satellite = broken.rule == rules::Rule::SatelliteLocalFre1 ||
+                         broken.rule == rules::Rule::SatelliteLocalFre2;
+  const CString read = std::to_string(broken.made);
+  const auto partly = PartialReading(text);
+  finding.message = column + " " + Quoted(text) +
+                    (partly         ? " (" + *partly + ")"
+                     : text == read ? ""
+                                    : " (read as " + read + ")") +
+                    " is outside " + std::to_string(range.low) + ".." + std::to_string(range.high) +
+                    " for the " + range.what + (satellite ? " of a satellite" : " of a TP") +
                     ": the row is not imported, and the import fails";
   return finding;
 }
 
-void ImportChecker::Entry(std::int32_t /*level*/, const CString& message) {
-  if (!inRow_) {
-    // One line a finding: "Description: ...\r\n Message:..." goes on one line.
-    CString oneLine = message;
-    for (std::size_t at; (at = oneLine.find("\r\n")) != CString::npos;) oneLine.erase(at, 2);
-    Add({FindingKind::Report, started_ ? sheets_[table_] : CString(), 0, {}, {}, oneLine});
-    return;
+void ImportChecker::RuleBroken(const struct RuleBroken& broken) {
+  switch (broken.rule) {
+    case rules::Rule::TpLimit:
+    case rules::Rule::SatelliteNoRoom:
+    case rules::Rule::TpNoRoom:
+    case rules::Rule::TpOfRefusedSatellite:
+      return;  // told with their lines and counts as tp-limit and capacity findings
+    default:
+      break;
   }
-  // "TP is out of range", "Data is out of range", "ALL Data is out of range":
-  // told with their lines and counts as tp-limit and capacity findings.
-  if (EndsWith(message, "is out of range")) return;
-  Finding finding = RowEntry(message);
+  Finding finding = RowFinding(broken);
   if (run_.open && run_.last == line_) {
     // A row of an empty run: its warnings are told by the run once it is long.
     if (run_.last - run_.first < kLongEmptyRun) run_.held.push_back(std::move(finding));
@@ -255,12 +238,21 @@ void ImportChecker::Entry(std::int32_t /*level*/, const CString& message) {
   Add(std::move(finding));
 }
 
+void ImportChecker::Entry(std::int32_t /*level*/, const CString& message) {
+  if (inRow_) return;  // a row's entries come as RuleBroken
+  // One line a finding: "Description: ...\r\n Message:..." goes on one line.
+  CString oneLine = message;
+  for (std::size_t at; (at = oneLine.find("\r\n")) != CString::npos;) oneLine.erase(at, 2);
+  Add({FindingKind::Report, started_ ? sheets_[table_] : CString(), 0, {}, {}, oneLine});
+}
+
 void ImportChecker::CheckNumber(int column) {
   const CString& text = texts_[column];
   if (const auto why = PartialReading(text)) {
     const CString shown = WithoutTrailingZeros(text);
-    Add({FindingKind::NumberReadInPart, sheets_[table_], line_, kSatelliteColumns[column], shown,
-         CString(kSatelliteColumns[column]) + " " + Quoted(shown) + ": " + *why});
+    const CString name = rules::kColumns[column];
+    Add({FindingKind::NumberReadInPart, sheets_[table_], line_, name, shown,
+         name + " " + Quoted(shown) + ": " + *why});
   }
 }
 
@@ -286,7 +278,7 @@ void ImportChecker::CloseEmptyRun(bool sheetEnds) {
         "; the data goes on at line " + std::to_string(run_.last + 1) + ": delete the empty rows";
   } else {
     std::string error;
-    const auto tail = ReadSheetTail(path_, table_, run_.last - 1, &error);
+    const auto tail = tails_.Read(table_, run_.last - 1, &error);
     if (tail && !tail->lastCell.empty()) {
       finding.value = tail->lastValue;
       finding.message += "; the sheet reaches down to them only because of the value " +
@@ -334,15 +326,15 @@ void ImportChecker::TellCarriedOver() {
 }
 
 void ImportChecker::TellCapacity() {
-  const int used = static_cast<int>(18 * satellites_ + 4 * tps_);
-  const CString held = "the TP file is full (" + std::to_string(used) + " of " +
-                       std::to_string(kFlashRecordAreaSize) + " record bytes used, " +
+  const CString held = "the TP file is full (" +
+                       std::to_string(rules::RecordBytes(satellites_, tps_)) + " of " +
+                       std::to_string(rules::kRecordArea) + " record bytes used, " +
                        Plural(static_cast<int>(satellites_), "satellite") + " and " +
                        Plural(static_cast<int>(tps_), "TP") + ")";
   if (noRoomLine_ != 0) {
     CString unread;
     std::string error;
-    if (const auto tail = ReadSheetTail(path_, table_, noRoomLine_, &error)) {
+    if (const auto tail = tails_.Read(table_, noRoomLine_, &error)) {
       unread = Plural(tail->satelliteRows, "satellite row") + " and " +
                Plural(tail->tpRows, "TP row") + " after it";
     } else {
@@ -388,9 +380,13 @@ void ImportChecker::ImportEnded(bool good, const std::vector<SatelliteInfo*>& sa
   }
   // Sheet by sheet in workbook order, line by line; findings about the
   // whole workbook first.
-  const auto order = [this](const Finding& finding) {
-    const auto at = std::find(sheets_.begin(), sheets_.end(), finding.sheet);
-    const long sheet = finding.sheet.empty() ? -1 : static_cast<long>(at - sheets_.begin());
+  std::unordered_map<CString, long> sheetOrder;
+  for (std::size_t k = sheets_.size(); k-- > 0;) sheetOrder[sheets_[k]] = static_cast<long>(k);
+  const auto order = [&sheetOrder](const Finding& finding) {
+    const auto at = sheetOrder.find(finding.sheet);
+    const long sheet = finding.sheet.empty()    ? -1
+                       : at == sheetOrder.end() ? static_cast<long>(sheetOrder.size())
+                                                : at->second;
     return std::pair(sheet, finding.line);
   };
   std::stable_sort(findings_.begin(), findings_.end(),

@@ -10,6 +10,7 @@
 #include "ExcelReader/source/ImportObserver.h"
 #include "checks/finding.h"
 #include "checks/record_checks.h"
+#include "checks/sheet_tail.h"
 
 namespace checks {
 
@@ -22,7 +23,7 @@ class ImportChecker : public ImportObserver {
 
   // The workbook is read again, after the import, only to count the rows a
   // full TP file left unread and to find the value that ends a sheet.
-  explicit ImportChecker(CString workbookPath) : path_(std::move(workbookPath)) {}
+  explicit ImportChecker(CString workbookPath) : tails_(std::move(workbookPath)) {}
 
   // After the import: the findings in sheet and line order (at most
   // kKeptPerKind of each kind), and how many of each there were.
@@ -33,6 +34,7 @@ class ImportChecker : public ImportObserver {
   void TableListed(const CString& table, const CStringArray& columns, bool selected) override;
   void TableStarted(const CString& table) override;
   void RowRead(int line, const CString (&texts)[4]) override;
+  void RuleBroken(const struct RuleBroken& broken) override;
   void RowEnded(RowEnd end) override;
   void TableEnded(bool stoppedEarly) override;
   void Entry(std::int32_t level, const CString& message) override;
@@ -49,14 +51,14 @@ class ImportChecker : public ImportObserver {
 
   void Add(Finding finding);
   RecordPlace Here() const { return {sheets_[table_], line_}; }
-  Finding RowEntry(const CString& message) const;
+  Finding RowFinding(const struct RuleBroken& broken) const;
   void CheckNumber(int column);
   void CloseEmptyRun(bool sheetEnds);
   void TellTpLimit();
   void TellCarriedOver();
   void TellCapacity();
 
-  CString path_;
+  SheetTails tails_;
   CStringArray tables_;    // as the workbook lists them
   CStringArray sheets_;    // the same, as the operator names them
   std::size_t table_ = 0;  // the table being read, or read last

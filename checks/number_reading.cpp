@@ -1,18 +1,15 @@
 #include "checks/number_reading.h"
 
-#include <cctype>
-
-#include "ExcelReader/source/SatelliteReader.h"
+#include "rules/channel_rules.h"
+#include "workbook/ascii.h"
 
 namespace checks {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Length of the run of digits at text[from].
 std::size_t Digits(const CString& text, std::size_t from) {
   std::size_t end = from;
-  while (end < text.size() && IsDigit(text[end])) ++end;
+  while (end < text.size() && ascii::IsDigit(text[end])) ++end;
   return end - from;
 }
 
@@ -53,13 +50,13 @@ CString WithoutTrailingZeros(const CString& text) {
 
 std::optional<CString> PartialReading(const CString& text) {
   std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && ascii::IsSpace(text[i])) ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   const std::size_t digits = Digits(text, i);
   if (digits == 0) return std::nullopt;
   const CString rest = text.substr(i + digits);
   if (rest.empty()) return std::nullopt;
-  const CString read = std::to_string(ReadNumber(text));
+  const CString read = std::to_string(rules::ReadNumber(text));
   if (rest[0] == '.' && rest.find_first_not_of('0', 1) == CString::npos) return std::nullopt;
   if (IsExponent(rest))
     return "the exponent is ignored: it is read as " + read + "; write the number in full";

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "ExcelReader/source/SatelliteReader.h"
+#include "rules/channel_rules.h"
 
 namespace checks {
 namespace {
@@ -27,7 +27,7 @@ void CheckNames(const std::vector<SatelliteInfo*>& satellites,
     const std::string_view name = satellites[k]->sateName();
     const auto [earlier, isNew] = first.emplace(name, k);
     if (isNew) continue;
-    add({FindingKind::NameDuplicate, places[k].sheet, places[k].line, kSatelliteColumns[0],
+    add({FindingKind::NameDuplicate, places[k].sheet, places[k].line, rules::kColumns[0],
          CString(name),
          "the stored name " + Quoted(name) + " is the same as that of the satellite on " +
              At(places[earlier->second]) +
@@ -48,13 +48,13 @@ void CheckTpsOf(const SatelliteInfo& satellite, const std::vector<TpInfo*>& tps,
       const TpInfo& first = *tps[earlier->second];
       const CString there = At(tpPlaces[earlier->second]);
       if (first.symbolRate() == tp.symbolRate()) {
-        add({FindingKind::TpDuplicate, place.sheet, place.line, kSatelliteColumns[1],
+        add({FindingKind::TpDuplicate, place.sheet, place.line, rules::kColumns[1],
              std::to_string(tp.fre()),
              "the TP " + TpText(tp) + " is already on " + there +
                  " under the same satellite: this row takes one more of its 20 places; "
                  "delete it"});
       } else {
-        add({FindingKind::TpConflict, place.sheet, place.line, kSatelliteColumns[2],
+        add({FindingKind::TpConflict, place.sheet, place.line, rules::kColumns[2],
              std::to_string(tp.symbolRate()),
              "the frequency " + std::to_string(tp.fre()) + (tp.polar() ? " V" : " H") +
                  " is already on " + there + " with the symbol rate " +
@@ -64,7 +64,7 @@ void CheckTpsOf(const SatelliteInfo& satellite, const std::vector<TpInfo*>& tps,
     }
     const Tuning tuning = TuningOf(satellite.localFre1(), satellite.localFre2(), tp.fre());
     if (tuning.intermediate < kLowestIf || tuning.intermediate > kHighestIf) {
-      add({FindingKind::Tuning, place.sheet, place.line, kSatelliteColumns[1],
+      add({FindingKind::Tuning, place.sheet, place.line, rules::kColumns[1],
            std::to_string(tp.fre()),
            "the tuner would see " + std::to_string(tuning.intermediate) + " MHz (|" +
                std::to_string(tp.fre()) + " - " + std::to_string(tuning.lo) +
@@ -110,7 +110,7 @@ void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vect
     const SatelliteInfo& satellite = *satellites[k];
     if (satellite.tpCount() == 0) {
       add({FindingKind::SatelliteWithoutTp, satellitePlaces[k].sheet, satellitePlaces[k].line,
-           kSatelliteColumns[0], CString(satellite.sateName()),
+           rules::kColumns[0], CString(satellite.sateName()),
            "the satellite " + Quoted(satellite.sateName()) +
                " has no TP: the receiver lists it with nothing to tune"});
     }

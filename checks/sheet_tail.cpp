@@ -1,75 +1,78 @@
 #include "checks/sheet_tail.h"
 
 #include <array>
-#include <cctype>
 #include <exception>
 
-#include "ExcelReader/source/SatelliteReader.h"
+#include "ExcelReader/source/VariantToText.h"
+#include "platform/ado/row_source.h"
 #include "platform/codepage.h"
+#include "platform/com_error.h"
+#include "rules/channel_rules.h"
 #include "workbook/table.h"
+#include "workbook/text_util.h"
 #include "workbook/workbook.h"
 
 namespace checks {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string Trimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string ColumnLetters(std::uint32_t column) {
-  std::string letters;
-  for (std::uint32_t n = column + 1; n > 0; n = (n - 1) / 26)
-    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return letters;
+// A cell's text as the import's row reading makes it.
+CString ImportText(const workbook::Cell* cell) {
+  return CString(rules::Trim(VariantToText(ado::CellVariant(cell).get())));
 }
 
 }  // namespace
 
-std::optional<SheetTail> ReadSheetTail(const CString& path, std::size_t sheet, int line,
-                                       std::string* error) {
+SheetTails::SheetTails(CString workbookPath) : path_(std::move(workbookPath)) {}
+SheetTails::~SheetTails() = default;
+
+std::optional<SheetTail> SheetTails::Read(std::size_t sheet, int line, std::string* error) {
   try {
-    const auto book = workbook::OpenWorkbook(platform::EnginePath(path));
-    if (sheet >= book->Sheets().size()) {
+    if (!openError_.empty()) {  // tried once already
+      *error = openError_;
+      return std::nullopt;
+    }
+    if (!book_) book_ = workbook::OpenWorkbook(platform::EnginePath(path_));
+    if (sheet >= book_->Sheets().size()) {
       *error = "the sheet is no longer in the workbook";
       return std::nullopt;
     }
-    workbook::TableReader table(book->OpenSheet(sheet));
+    workbook::TableReader table(book_->OpenSheet(sheet));
     // Where the four columns are in the sheet, as the import finds them.
-    std::array<std::optional<std::uint32_t>, 4> columns;
+    std::array<std::optional<std::uint32_t>, rules::kColumnCount> columns;
     for (std::size_t c = 0; c < table.ColumnNames().size(); ++c) {
-      for (int k = 0; k < 4; ++k) {
-        if (!columns[k] && MatchesColumn(table.ColumnNames()[c], kSatelliteColumns[k]))
+      for (int k = 0; k < rules::kColumnCount; ++k) {
+        if (!columns[k] &&
+            rules::MatchesColumn(table.ColumnNames()[c], static_cast<rules::Column>(k)))
           columns[k] = table.FirstColumn() + static_cast<std::uint32_t>(c);
       }
     }
-    const auto text = [&](const workbook::Row& row, int k) {
-      const workbook::Cell* cell = columns[k] ? row.Find(*columns[k]) : nullptr;
-      return cell != nullptr ? Trimmed(workbook::HeaderText(*cell)) : std::string();
-    };
     SheetTail tail;
     workbook::Row row;
     for (int at = 2; table.Next(row); ++at) {
       if (at <= line) continue;
       if (!row.cells.empty()) {
-        tail.lastCell = ColumnLetters(row.cells.front().column) + std::to_string(row.index + 1);
-        tail.lastValue = workbook::HeaderText(row.cells.front().cell);
+        tail.lastCell =
+            workbook::ColumnName(row.cells.front().column) + std::to_string(row.index + 1);
+        tail.lastValue = ImportText(&row.cells.front().cell);
       } else {
         tail.lastCell.clear();
         tail.lastValue.clear();
       }
-      if (text(row, 1).empty() || text(row, 2).empty() || text(row, 3).empty()) continue;
-      ++(text(row, 0).find('#') != std::string::npos ? tail.satelliteRows : tail.tpRows);
+      CString texts[rules::kColumnCount];
+      for (int k = 0; k < rules::kColumnCount; ++k)
+        texts[k] = ImportText(columns[k] ? row.Find(*columns[k]) : nullptr);
+      const std::string_view views[] = {texts[0], texts[1], texts[2], texts[3]};
+      if (rules::IsSkippedRow(views)) continue;
+      ++(rules::IsSatelliteRow(texts[rules::kName]) ? tail.satelliteRows : tail.tpRows);
     }
     return tail;
   } catch (const std::exception& e) {  // workbook::Error, or no memory
+    if (!book_) openError_ = e.what();
     *error = e.what();
-    return std::nullopt;
+  } catch (const _com_error& e) {  // no memory for a text
+    *error = e.Description();
   }
+  return std::nullopt;
 }
 
 }  // namespace checks

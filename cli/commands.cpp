@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/output_file.h"
 #include "report/LogStd.h"
+#include "rules/channel_rules.h"
 
 namespace zembra_cli {
 namespace {
@@ -96,8 +97,8 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   }
   if (outcome.noSatellite()) {
     err << "Warning: no sheet of '" << platform::Printable(workbook) << "' has the columns "
-        << kSatelliteColumns[0] << ", " << kSatelliteColumns[1] << ", " << kSatelliteColumns[2]
-        << " and " << kSatelliteColumns[3] << "; the TP file holds no satellite.\n";
+        << rules::kColumns[0] << ", " << rules::kColumns[1] << ", " << rules::kColumns[2] << " and "
+        << rules::kColumns[3] << "; the TP file holds no satellite.\n";
   }
   return kOk;
 }
@@ -116,7 +117,7 @@ int RunCells(const std::string& workbook, std::ostream& out, std::ostream& err) 
       return kImportFailed;
     }
     CVariant columns[4];
-    for (int c = 0; c < 4; ++c) columns[c] = NarrowTextVariant(kSatelliteColumns[c]);
+    for (int c = 0; c < 4; ++c) columns[c] = NarrowTextVariant(rules::kColumns[c]);
     for (const CString& table : tables) {
       out << platform::Printable(table) << '\n';
       ado::RecordsetPtr rows;

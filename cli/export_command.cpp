@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "ExcelReader/source/SatelliteReader.h"
 #include "cli/commands.h"
 #include "cli/tp_file_support.h"
 #include "platform/codepage.h"
 #include "platform/output_file.h"
+#include "rules/channel_rules.h"
 
 namespace zembra_cli {
 namespace {
@@ -149,7 +149,7 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
     worksheet_write_string(sheet, 0, 0, "This TP file holds no satellite.", nullptr);
   } else {
     for (lxw_col_t c = 0; c < 4; ++c)
-      worksheet_write_string(sheet, 0, c, kSatelliteColumns[c], nullptr);
+      worksheet_write_string(sheet, 0, c, rules::kColumns[c], nullptr);
   }
   auto writeTp = [&](const TpInfo& t) {
     ++row;

@@ -4,15 +4,9 @@
 #include <cstring>
 
 #include "image/FlashInfoImage.h"
+#include "rules/channel_rules.h"
 
 namespace {
-
-// The ranges and limits of the import.
-constexpr int kLocalFreMin = 5000, kLocalFreMax = 11300;
-constexpr int kFreMin = 1200, kFreMax = 14500;
-constexpr int kSymbolRateMin = 1, kSymbolRateMax = 45000;
-constexpr int kMaxTpsPerSatellite = 20;
-constexpr int kCapacity = 2000;
 
 class Checker {
  public:
@@ -36,7 +30,7 @@ class Checker {
     image_.satelliteCount = Load16(16);
     image_.tpCount = Load16(18);
     const std::size_t end =
-        32 + 18 * std::size_t{image_.satelliteCount} + 4 * std::size_t{image_.tpCount};
+        kFlashInfoHeaderSize + rules::RecordBytes(image_.satelliteCount, image_.tpCount);
     if (end > kFlashInfoImageSize - 32) {
       Find(16, "the header counts " + std::to_string(image_.satelliteCount) + " satellites and " +
                    std::to_string(image_.tpCount) + " TPs, whose records would run to offset " +
@@ -68,24 +62,27 @@ class Checker {
   }
 
   void ReadRecords() {
-    for (std::size_t k = 0; k < image_.satelliteCount && image_.SatelliteOffset(k) + 18 <= size_;
+    for (std::size_t k = 0; k < image_.satelliteCount &&
+                            image_.SatelliteOffset(k) + rules::kSatelliteRecordBytes <= size_;
          ++k) {
       SatelliteInfo s;
-      std::memcpy(s.bytes.data(), data_ + image_.SatelliteOffset(k), 18);
+      std::memcpy(s.bytes.data(), data_ + image_.SatelliteOffset(k), s.bytes.size());
       image_.satellites.push_back(s);
     }
     if (image_.satellites.size() < image_.satelliteCount) return;
-    for (std::size_t j = 0; j < image_.tpCount && image_.TpOffset(j) + 4 <= size_; ++j) {
+    for (std::size_t j = 0;
+         j < image_.tpCount && image_.TpOffset(j) + rules::kTpRecordBytes <= size_; ++j) {
       TpInfo t;
-      std::memcpy(t.bytes.data(), data_ + image_.TpOffset(j), 4);
+      std::memcpy(t.bytes.data(), data_ + image_.TpOffset(j), t.bytes.size());
       image_.tps.push_back(t);
     }
   }
 
-  void CheckRange(std::size_t offset, const std::string& what, int value, int low, int high) {
-    if (value < low || value > high) {
-      Find(offset, what + " " + std::to_string(value) + " is outside " + std::to_string(low) +
-                       " to " + std::to_string(high));
+  void CheckRange(std::size_t offset, const std::string& what, int value,
+                  const rules::ValueRange& range) {
+    if (!range.Holds(value)) {
+      Find(offset, what + " " + std::to_string(value) + " is outside " + std::to_string(range.low) +
+                       " to " + std::to_string(range.high));
     }
   }
 
@@ -95,9 +92,9 @@ class Checker {
       const SatelliteInfo& s = image_.satellites[k];
       const std::size_t at = image_.SatelliteOffset(k);
       const std::string name = "satellite " + std::to_string(k + 1);
-      CheckRange(at, name + ": local frequency 1", s.localFre1(), kLocalFreMin, kLocalFreMax);
-      CheckRange(at + 2, name + ": local frequency 2", s.localFre2(), kLocalFreMin, kLocalFreMax);
-      if (s.tpCount() > kMaxTpsPerSatellite) {
+      CheckRange(at, name + ": local frequency 1", s.localFre1(), rules::kSatelliteLocalFre1);
+      CheckRange(at + 2, name + ": local frequency 2", s.localFre2(), rules::kSatelliteLocalFre2);
+      if (s.tpCount() > rules::kMaxTpsPerSatellite) {
         Find(at + 4, name + " has " + std::to_string(s.tpCount()) + " TPs, more than 20");
       }
       const std::size_t first = s.tpIndex(), last = first + s.tpCount();
@@ -130,25 +127,23 @@ class Checker {
       const std::size_t at = image_.TpOffset(j);
       const std::string name = "TP " + std::to_string(j);
       if (t.bytes[1] & 0x80) Find(at + 1, name + ": bit 15 of its frequency word is set");
-      CheckRange(at, name + ": frequency", t.fre(), kFreMin, kFreMax);
-      CheckRange(at + 2, name + ": symbol rate", t.symbolRate(), kSymbolRateMin, kSymbolRateMax);
+      CheckRange(at, name + ": frequency", t.fre(), rules::kTpFrequency);
+      CheckRange(at + 2, name + ": symbol rate", t.symbolRate(), rules::kTpSymbolRate);
     }
   }
 
-  // The import admits a satellite only while 18S + 4T + 38 < 2000 and a TP
-  // only while 18S + 4T + 20 < 2000, in the order the rows came.
+  // The import admits each record only while it fits, in the order the
+  // rows came.
   void CheckCapacity() {
     const std::size_t leading = LeadingUnassignedTps(image_);
     for (std::size_t j = 0; j < leading && j < image_.tps.size(); ++j) {
-      if (4 * static_cast<int>(j) + 20 >= kCapacity) return Exceeded(image_.TpOffset(j));
+      if (!rules::TpFits(0, j)) return Exceeded(image_.TpOffset(j));
     }
     for (std::size_t k = 0; k < image_.satellites.size(); ++k) {
-      const int index = image_.satellites[k].tpIndex();
-      if (18 * static_cast<int>(k) + 4 * index + 38 >= kCapacity)
-        return Exceeded(image_.SatelliteOffset(k));
-      for (int j = index; j < index + image_.satellites[k].tpCount(); ++j) {
-        if (18 * static_cast<int>(k + 1) + 4 * j + 20 >= kCapacity)
-          return Exceeded(image_.TpOffset(j));
+      const std::size_t index = image_.satellites[k].tpIndex();
+      if (!rules::SatelliteFits(k, index)) return Exceeded(image_.SatelliteOffset(k));
+      for (std::size_t j = index; j < index + image_.satellites[k].tpCount(); ++j) {
+        if (!rules::TpFits(k + 1, j)) return Exceeded(image_.TpOffset(j));
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/FlashRecords.h"
+#include "rules/channel_rules.h"
 
 struct ImageFinding {
   std::size_t offset;
@@ -24,12 +25,10 @@ struct DecodedImage {
   std::vector<ImageFinding> findings;
 
   bool valid() const { return findings.empty(); }
-  std::size_t recordBytes() const { return 18 * satellites.size() + 4 * tps.size(); }
-  // Offsets of the records.
-  std::size_t SatelliteOffset(std::size_t k) const { return 32 + 18 * k; }
-  std::size_t TpOffset(std::size_t j) const {
-    return 32 + 18 * std::size_t{satelliteCount} + 4 * j;
-  }
+  std::size_t recordBytes() const { return rules::RecordBytes(satellites.size(), tps.size()); }
+  // Offsets of the records, after the 32-byte header.
+  std::size_t SatelliteOffset(std::size_t k) const { return 32 + rules::RecordBytes(k, 0); }
+  std::size_t TpOffset(std::size_t j) const { return 32 + rules::RecordBytes(satelliteCount, j); }
 };
 
 // Decodes any bytes; never fails, the findings say what is wrong.

@@ -15,6 +15,7 @@
 constexpr std::size_t kFlashInfoImageSize = 2048;
 constexpr std::size_t kFlashInfoHeaderSize = 32;
 constexpr std::size_t kFlashRecordAreaSize = kFlashInfoImageSize - kFlashInfoHeaderSize;
+static_assert(kFlashRecordAreaSize == rules::kRecordArea);
 
 // Replaces the buffer's content with the image of the two record lists, in
 // list order. False when the records would not fit the record area (which

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rules/channel_rules.h"
+
 namespace flash_detail {
 inline std::uint16_t Load16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -25,7 +27,7 @@ inline void Store16(std::uint8_t* p, std::uint16_t v) {
 //   6-17 sateName             zero-terminated only when shorter than 12 bytes
 struct SatelliteInfo {
   static constexpr std::size_t kNameBytes = 12;
-  std::array<std::uint8_t, 18> bytes{};
+  std::array<std::uint8_t, rules::kSatelliteRecordBytes> bytes{};
 
   std::uint16_t localFre1() const { return flash_detail::Load16(&bytes[0]); }
   std::uint16_t localFre2() const { return flash_detail::Load16(&bytes[2]); }
@@ -44,13 +46,13 @@ struct SatelliteInfo {
   // The name's first 12 bytes; a shorter name is followed by one zero byte.
   void setSateName(std::string_view name);
 };
-static_assert(sizeof(SatelliteInfo) == 18);
+static_assert(sizeof(SatelliteInfo) == rules::kSatelliteRecordBytes);
 
 // One transponder, 4 bytes:
 //   0-1  fre (bits 0-13), polar (bit 14: 0 = H, 1 = V), bit 15 always 0
 //   2-3  symbolRate           unsigned 16-bit
 struct TpInfo {
-  std::array<std::uint8_t, 4> bytes{};
+  std::array<std::uint8_t, rules::kTpRecordBytes> bytes{};
 
   std::uint16_t fre() const { return flash_detail::Load16(&bytes[0]) & 0x3FFF; }
   std::uint8_t polar() const { return (flash_detail::Load16(&bytes[0]) >> 14) & 1; }
@@ -63,4 +65,4 @@ struct TpInfo {
   }
   void setSymbolRate(std::uint16_t v) { flash_detail::Store16(&bytes[2], v); }
 };
-static_assert(sizeof(TpInfo) == 4);
+static_assert(sizeof(TpInfo) == rules::kTpRecordBytes);

@@ -7,6 +7,7 @@
 
 #include "image/FlashRecords.h"
 #include "platform/strings.h"
+#include "rules/channel_rules.h"
 
 // How one row ended: exactly one of these per row read.
 enum class RowEnd {
@@ -19,6 +20,18 @@ enum class RowEnd {
   OfRefusedSatellite,  // a TP whose satellite was refused for capacity
 };
 
+// A rule a row broke, as the reader decided it: the rule, the column it
+// looked at, the row's line, the text found there (trimmed) and the number
+// it made of it (0 for the rules that read no number). Its report entry is
+// written alongside.
+struct RuleBroken {
+  rules::Rule rule;
+  rules::Column column;
+  int line;
+  CString found;
+  std::int32_t made;
+};
+
 class ImportObserver {
  public:
   virtual ~ImportObserver() = default;
@@ -29,10 +42,13 @@ class ImportObserver {
   // A row about to be processed: its line and four trimmed texts. The report
   // entries that follow, up to RowEnded, are this row's.
   virtual void RowRead(int /*line*/, const CString (&/*texts*/)[4]) {}
+  // Every rule the row breaks, in the order of its report entries.
+  virtual void RuleBroken(const struct RuleBroken& /*broken*/) {}
   virtual void RowEnded(RowEnd /*end*/) {}
   // The table is done; stoppedEarly when a capacity test ended it.
   virtual void TableEnded(bool /*stoppedEarly*/) {}
-  // Every report entry of the import, as written.
+  // Every report entry of the import, as written (a row's entries are told
+  // as RuleBroken too).
   virtual void Entry(std::int32_t /*level*/, const CString& /*message*/) {}
   // The end of the import, with its verdict and the records it made.
   virtual void ImportEnded(bool /*good*/, const std::vector<SatelliteInfo*>& /*satellites*/,

@@ -1,51 +1,15 @@
 #include "ExcelReader/source/SatelliteReader.h"
 
-#include <cctype>
-#include <climits>
 #include <cstdint>
 
 #include "ExcelReader/source/VariantToText.h"
 #include "report/LogStd.h"
-
-const char* const kSatelliteColumns[4] = {"ProgName(SateName)", "Fre(Longitude)",
-                                          "SymbolRate(LocalFre1)", "Polar(LocalFre2)"};
+#include "rules/channel_rules.h"
 
 namespace {
 
-enum Column { kName, kFre, kSymbolRate, kPolar };
-
-// Records and the image around them: 2016 bytes for records, with room kept
-// for the largest record so the image never overflows.
-constexpr int kCapacity = 2000;
-constexpr int kSatelliteReserve = 38;
-constexpr int kTpReserve = 20;
-constexpr int kMaxTpsPerSatellite = 20;
-
-bool IsReportSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-CString Trim(const CString& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && IsReportSpace(text[begin])) ++begin;
-  while (end > begin && IsReportSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool EqualsNoCase(const CString& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-bool InRange(std::int32_t value, std::int32_t low, std::int32_t high) {
-  return value >= low && value <= high;
-}
+using rules::Column;
+using rules::Rule;
 
 void Error(int line, const char* message) { CLogStd(line, CLogStd::LevelError).WriteText(message); }
 
@@ -56,28 +20,11 @@ void ErrorFormat(int line, const char* format, const Args&... args) {
 
 }  // namespace
 
-bool MatchesColumn(const CString& header, const char* column) {
-  return EqualsNoCase(Trim(header), column);
-}
-
-std::int32_t ReadNumber(const CString& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > std::int64_t{INT32_MAX} + 1) value = std::int64_t{INT32_MAX} + 1;  // clamped below
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
-
-int CSatelliteReader::RecordBytes() const {
-  return 18 * static_cast<int>(m_vecSatellite.size()) + 4 * static_cast<int>(m_vecTp.size());
+void CSatelliteReader::Broken(Rule rule, Column column, const CString (&texts)[4],
+                              std::int32_t made, const ReadState& state) {
+  CLogStd(__LINE__, rules::IsWarning(rule) ? CLogStd::LevelWarning : CLogStd::LevelError)
+      .WriteFormat(rules::MessageOf(rule, column), state.line);
+  if (m_pObserver) m_pObserver->RuleBroken({rule, column, state.line, texts[column], made});
 }
 
 CSatelliteReader::~CSatelliteReader() {
@@ -91,10 +38,10 @@ bool CSatelliteReader::IsSatelliteTable(const CString& table) {
   // A table the provider does not know has no columns; one that cannot be
   // read raises, and the import fails saying why.
   GetColumnNames(table, columns);
-  for (const char* required : kSatelliteColumns) {
+  for (int required = 0; required < rules::kColumnCount; ++required) {
     bool found = false;
     for (const CString& column : columns) {
-      if (MatchesColumn(column, required)) {
+      if (rules::MatchesColumn(column, static_cast<Column>(required))) {
         found = true;
         break;
       }
@@ -163,12 +110,12 @@ bool CSatelliteReader::ReadTable(const CString& table, ReadState& state) {
     recordset->Open(query.get(), ConnectionVariant(m_pConnection.get()), ado::adOpenDynamic,
                     ado::adLockPessimistic, ado::adCmdText);
     const CVariant columns[4] = {
-        NarrowTextVariant(kSatelliteColumns[0]), NarrowTextVariant(kSatelliteColumns[1]),
-        NarrowTextVariant(kSatelliteColumns[2]), NarrowTextVariant(kSatelliteColumns[3])};
+        NarrowTextVariant(rules::kColumns[0]), NarrowTextVariant(rules::kColumns[1]),
+        NarrowTextVariant(rules::kColumns[2]), NarrowTextVariant(rules::kColumns[3])};
     while (!recordset->GetEndOfFile()) {
       CString texts[4];
       for (int c = 0; c < 4; ++c)
-        texts[c] = Trim(VariantToText(recordset->GetCollect(columns[c].get()).get()));
+        texts[c] = rules::Trim(VariantToText(recordset->GetCollect(columns[c].get()).get()));
       ProcessRow(texts, state);
       if (state.stopTable) break;
       recordset->MoveNext();
@@ -193,23 +140,12 @@ void CSatelliteReader::ProcessRow(const CString (&texts)[4], ReadState& state) {
   ++state.line;
   if (m_pObserver) m_pObserver->RowRead(state.line, texts);
   RowEnd end = RowEnd::Skipped;
-  const bool noFre = texts[kFre].empty();
-  const bool noSymbolRate = texts[kSymbolRate].empty();
-  const bool noPolar = texts[kPolar].empty();
-  if (noFre || noSymbolRate || noPolar) {
-    if (noFre) {
-      CLogStd(__LINE__, CLogStd::LevelWarning)
-          .WriteFormat("line[%d] \"Fre(Longitude)\" Has invalid Data", state.line);
+  const std::string_view views[4] = {texts[0], texts[1], texts[2], texts[3]};
+  if (rules::IsSkippedRow(views)) {
+    for (const Column column : {rules::kFre, rules::kSymbolRate, rules::kPolar}) {
+      if (texts[column].empty()) Broken(Rule::EmptyValue, column, texts, 0, state);
     }
-    if (noSymbolRate) {
-      CLogStd(__LINE__, CLogStd::LevelWarning)
-          .WriteFormat("line[%d] \"SymbolRate(LocalFre1)\" Has invalid Data", state.line);
-    }
-    if (noPolar) {
-      CLogStd(__LINE__, CLogStd::LevelWarning)
-          .WriteFormat("line[%d] \"Polar(LocalFre2)\" Has invalid Data", state.line);
-    }
-  } else if (texts[kName].find('#') != CString::npos) {
+  } else if (rules::IsSatelliteRow(texts[rules::kName])) {
     end = ProcessSatellite(texts, state);
   } else {
     end = ProcessTp(texts, state);
@@ -228,16 +164,16 @@ RowEnd CSatelliteReader::ProcessSatellite(const CString (&texts)[4], ReadState& 
 
   auto* satellite = new SatelliteInfo();
   satellite->setTpIndex(static_cast<std::uint16_t>(m_vecTp.size()));
-  satellite->setSateName(CString(texts[kName].substr(texts[kName].find('#') + 1)));
+  satellite->setSateName(rules::SatelliteName(texts[rules::kName]));
   bool failed = false;
-  const std::int32_t localFre1 = ReadNumber(texts[kSymbolRate]);
-  if (!InRange(localFre1, 5000, 11300)) {
-    ErrorFormat(__LINE__, "line[%d] SymbolRate(LocalFre1) is valid", state.line);
+  const std::int32_t localFre1 = rules::ReadNumber(texts[rules::kSymbolRate]);
+  if (!rules::kSatelliteLocalFre1.Holds(localFre1)) {
+    Broken(Rule::SatelliteLocalFre1, rules::kSymbolRate, texts, localFre1, state);
     failed = true;
   }
-  const std::int32_t localFre2 = ReadNumber(texts[kPolar]);
-  if (!InRange(localFre2, 5000, 11300)) {
-    ErrorFormat(__LINE__, "line[%d] Polar(LocalFre2) is valid", state.line);
+  const std::int32_t localFre2 = rules::ReadNumber(texts[rules::kPolar]);
+  if (!rules::kSatelliteLocalFre2.Holds(localFre2)) {
+    Broken(Rule::SatelliteLocalFre2, rules::kPolar, texts, localFre2, state);
     failed = true;
   }
   if (failed) {
@@ -247,13 +183,13 @@ RowEnd CSatelliteReader::ProcessSatellite(const CString (&texts)[4], ReadState& 
   }
   satellite->setLocalFre1(static_cast<std::uint16_t>(localFre1));
   satellite->setLocalFre2(static_cast<std::uint16_t>(localFre2));
-  if (RecordBytes() + kSatelliteReserve < kCapacity) {
+  if (rules::SatelliteFits(m_vecSatellite.size(), m_vecTp.size())) {
     m_vecSatellite.push_back(satellite);
     state.satelliteRefused = false;
     return RowEnd::Satellite;
   }
   delete satellite;
-  ErrorFormat(__LINE__, "line[%d] Data is out of range", state.line);
+  Broken(Rule::SatelliteNoRoom, rules::kName, texts, 0, state);
   state.satelliteRefused = true;
   state.stopTable = true;
   return RowEnd::NoRoom;
@@ -262,23 +198,19 @@ RowEnd CSatelliteReader::ProcessSatellite(const CString (&texts)[4], ReadState& 
 RowEnd CSatelliteReader::ProcessTp(const CString (&texts)[4], ReadState& state) {
   auto* tp = new TpInfo();
   bool failed = false;
-  const std::int32_t fre = ReadNumber(texts[kFre]);
-  if (!InRange(fre, 1200, 14500)) {
-    ErrorFormat(__LINE__, "line[%d] Fre(Longitude) is valid", state.line);
+  const std::int32_t fre = rules::ReadNumber(texts[rules::kFre]);
+  if (!rules::kTpFrequency.Holds(fre)) {
+    Broken(Rule::TpFrequency, rules::kFre, texts, fre, state);
     failed = true;
   }
-  std::uint8_t polar = 0;
-  if (EqualsNoCase(texts[kPolar], "H")) {
-    polar = 0;
-  } else if (EqualsNoCase(texts[kPolar], "V")) {
-    polar = 1;
-  } else {
-    ErrorFormat(__LINE__, "line[%d] Polar(LocalFre2) is valid", state.line);
+  const std::optional<std::uint8_t> polar = rules::ReadPolarity(texts[rules::kPolar]);
+  if (!polar) {
+    Broken(Rule::TpPolarity, rules::kPolar, texts, 0, state);
     failed = true;
   }
-  const std::int32_t symbolRate = ReadNumber(texts[kSymbolRate]);
-  if (!InRange(symbolRate, 1, 45000)) {
-    ErrorFormat(__LINE__, "line[%d] SymbolRate(LocalFre1) is valid", state.line);
+  const std::int32_t symbolRate = rules::ReadNumber(texts[rules::kSymbolRate]);
+  if (!rules::kTpSymbolRate.Holds(symbolRate)) {
+    Broken(Rule::TpSymbolRate, rules::kSymbolRate, texts, symbolRate, state);
     failed = true;
   }
   if (failed) {
@@ -289,23 +221,23 @@ RowEnd CSatelliteReader::ProcessTp(const CString (&texts)[4], ReadState& state) 
   if (state.satelliteRefused) {
     // Its satellite was refused for capacity: the TP belongs to no record.
     delete tp;
-    ErrorFormat(__LINE__, "line[%d] Data is out of range", state.line);
+    Broken(Rule::TpOfRefusedSatellite, rules::kName, texts, 0, state);
     return RowEnd::OfRefusedSatellite;
   }
-  if (state.tpCount >= kMaxTpsPerSatellite) {
+  if (state.tpCount >= rules::kMaxTpsPerSatellite) {
     delete tp;
-    ErrorFormat(__LINE__, "line[%d] TP is out of range", state.line);
+    Broken(Rule::TpLimit, rules::kName, texts, 0, state);
     return RowEnd::OverTpLimit;
   }
-  tp->setFreAndPolar(static_cast<std::uint16_t>(fre), polar);
+  tp->setFreAndPolar(static_cast<std::uint16_t>(fre), *polar);
   tp->setSymbolRate(static_cast<std::uint16_t>(symbolRate));
-  if (RecordBytes() + kTpReserve < kCapacity) {
+  if (rules::TpFits(m_vecSatellite.size(), m_vecTp.size())) {
     m_vecTp.push_back(tp);
     ++state.tpCount;
     return RowEnd::Tp;
   }
   delete tp;
-  ErrorFormat(__LINE__, "line[%d] ALL Data is out of range", state.line);
+  Broken(Rule::TpNoRoom, rules::kName, texts, 0, state);
   state.stopTable = true;
   return RowEnd::NoRoom;
 }

@@ -37,8 +37,9 @@ class CSatelliteReader : public CExcelReader {
     bool satelliteRefused = false;  // the last satellite row was refused for capacity
   };
 
-  // Bytes the accepted records take in the image.
-  int RecordBytes() const;
+  // Writes the rule's report entry for the row and tells the observer.
+  void Broken(rules::Rule rule, rules::Column column, const CString (&texts)[4], std::int32_t made,
+              const ReadState& state);
   bool ReadTable(const CString& table, ReadState& state);
   void ProcessRow(const CString (&texts)[4], ReadState& state);
   RowEnd ProcessSatellite(const CString (&texts)[4], ReadState& state);
@@ -46,13 +47,3 @@ class CSatelliteReader : public CExcelReader {
 
   ImportObserver* m_pObserver = nullptr;
 };
-
-// The four columns a satellite table carries, in reading order.
-extern const char* const kSatelliteColumns[4];
-
-// Whether a header names the column: white space around it and letter case
-// aside.
-bool MatchesColumn(const CString& header, const char* column);
-
-// A text read as C's strtol reads base 10, clamped to 32 bits.
-std::int32_t ReadNumber(const CString& text);

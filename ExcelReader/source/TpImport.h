@@ -8,6 +8,7 @@
 #include "ExcelReader/source/ImportObserver.h"
 #include "image/Buffer.h"
 #include "platform/strings.h"
+#include "rules/channel_rules.h"
 
 struct ReportedEntry {
   std::int32_t level;
@@ -32,7 +33,7 @@ struct ImportOutcome {
 
   // A good import that found no table with the four columns.
   bool noSatellite() const { return good && satellites == 0; }
-  std::size_t recordBytes() const { return 18 * satellites + 4 * tps; }
+  std::size_t recordBytes() const { return rules::RecordBytes(satellites, tps); }
 };
 
 // Runs the import of the workbook at path. The image is replaced only when

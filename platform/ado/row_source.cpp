@@ -13,6 +13,8 @@ namespace {
 // SCODE of an Excel error value, as CVErr gives it.
 constexpr std::uint32_t kExcelErrorBase = 0x800A07D0;
 
+}  // namespace
+
 CVariant CellVariant(const workbook::Cell* cell) {
   CVariant v;
   VARIANT& out = v.get();
@@ -45,6 +47,8 @@ CVariant CellVariant(const workbook::Cell* cell) {
   }
   return v;
 }
+
+namespace {
 
 class SheetRows : public RowSource {
  public:

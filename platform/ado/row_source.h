@@ -9,7 +9,8 @@
 
 namespace workbook {
 class Workbook;
-}
+struct Cell;
+}  // namespace workbook
 
 namespace ado {
 
@@ -32,6 +33,9 @@ std::unique_ptr<RowSource> OpenSheetRows(std::shared_ptr<workbook::Workbook> boo
 // Fixed rows of texts.
 std::unique_ptr<RowSource> MakeTextRows(std::vector<std::string> columns,
                                         std::vector<std::vector<std::string>> rows);
+
+// A cell as the provider hands it out (null or empty: VT_NULL).
+CVariant CellVariant(const workbook::Cell* cell);
 
 // A UTF-8 text as a VT_BSTR VARIANT; raises E_OUTOFMEMORY.
 CVariant TextVariant(const std::string& utf8);

@@ -173,9 +173,9 @@ TEST_F(SatelliteImport, NumbersReadAsStrtolReadsThem) {
       Import({{"S", {Sat("A", "'  5150abc", "'+10600"), Tp("10600.9", "'27500 kS", "V")}}});
   EXPECT_TRUE(r.outcome.good);
   EXPECT_EQ(r.image, ImageBytes({{5150, 10600, 0, 1, "A"}}, {{10600, 'V', 27500}}));
-  EXPECT_EQ(ReadNumber("99999999999"), INT32_MAX);
-  EXPECT_EQ(ReadNumber("-99999999999"), INT32_MIN);
-  EXPECT_EQ(ReadNumber("H"), 0);
+  EXPECT_EQ(rules::ReadNumber("99999999999"), INT32_MAX);
+  EXPECT_EQ(rules::ReadNumber("-99999999999"), INT32_MIN);
+  EXPECT_EQ(rules::ReadNumber("H"), 0);
 }
 
 TEST_F(SatelliteImport, TheTwentyFirstTpOfASatelliteIsRefusedAndTheImportStillGood) {

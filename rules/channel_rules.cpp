@@ -1,0 +1,91 @@
+#include "rules/channel_rules.h"
+
+#include "workbook/ascii.h"
+
+namespace rules {
+
+std::string_view Trim(std::string_view text) { return ascii::Trim(text); }
+
+bool MatchesColumn(std::string_view header, Column column) {
+  return ascii::EqualsNoCase(Trim(header), kColumns[column]);
+}
+
+bool IsSkippedRow(const std::string_view (&texts)[kColumnCount]) {
+  return texts[kFre].empty() || texts[kSymbolRate].empty() || texts[kPolar].empty();
+}
+
+bool IsSatelliteRow(std::string_view nameText) {
+  return nameText.find('#') != std::string_view::npos;
+}
+
+std::string_view SatelliteName(std::string_view nameText) {
+  const std::size_t mark = nameText.find('#');
+  return mark == std::string_view::npos ? std::string_view() : nameText.substr(mark + 1);
+}
+
+std::int32_t ReadNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && ascii::IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr std::int64_t kBeyond = std::int64_t{INT32_MAX} + 1;  // clamped below
+  std::int64_t value = 0;
+  for (; i < text.size() && ascii::IsDigit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > kBeyond) value = kBeyond;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+const ValueRange* RangeOf(Rule rule) {
+  switch (rule) {
+    case Rule::SatelliteLocalFre1:
+      return &kSatelliteLocalFre1;
+    case Rule::SatelliteLocalFre2:
+      return &kSatelliteLocalFre2;
+    case Rule::TpFrequency:
+      return &kTpFrequency;
+    case Rule::TpSymbolRate:
+      return &kTpSymbolRate;
+    default:
+      return nullptr;
+  }
+}
+
+std::optional<std::uint8_t> ReadPolarity(std::string_view text) {
+  if (ascii::EqualsNoCase(text, "H")) return 0;
+  if (ascii::EqualsNoCase(text, "V")) return 1;
+  return std::nullopt;
+}
+
+const char* MessageOf(Rule rule, Column column) {
+  switch (rule) {
+    case Rule::EmptyValue:
+      return column == kFre          ? "line[%d] \"Fre(Longitude)\" Has invalid Data"
+             : column == kSymbolRate ? "line[%d] \"SymbolRate(LocalFre1)\" Has invalid Data"
+                                     : "line[%d] \"Polar(LocalFre2)\" Has invalid Data";
+    case Rule::SatelliteLocalFre1:
+    case Rule::TpSymbolRate:
+      return "line[%d] SymbolRate(LocalFre1) is valid";
+    case Rule::SatelliteLocalFre2:
+    case Rule::TpPolarity:
+      return "line[%d] Polar(LocalFre2) is valid";
+    case Rule::TpFrequency:
+      return "line[%d] Fre(Longitude) is valid";
+    case Rule::TpLimit:
+      return "line[%d] TP is out of range";
+    case Rule::SatelliteNoRoom:
+    case Rule::TpOfRefusedSatellite:
+      return "line[%d] Data is out of range";
+    case Rule::TpNoRoom:
+      return "line[%d] ALL Data is out of range";
+  }
+  return "";
+}
+
+bool IsWarning(Rule rule) { return rule == Rule::EmptyValue; }
+
+}  // namespace rules
