@@ -7,7 +7,6 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "platform/codepage.h"
 #include "platform/output_file.h"
 #include "rules/channel_rules.h"
+#include "workbook/ascii.h"
 
 namespace zembra_cli {
 namespace {
@@ -42,8 +42,7 @@ std::optional<std::string> Unrepresentable(const SatelliteInfo& s, const TpFileO
   for (std::size_t i = 0; i + 7 <= utf8.size(); ++i) {
     if (utf8[i] == '_' && utf8[i + 1] == 'x' && utf8[i + 6] == '_' &&
         std::all_of(utf8.begin() + static_cast<long>(i) + 2,
-                    utf8.begin() + static_cast<long>(i) + 6,
-                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+                    utf8.begin() + static_cast<long>(i) + 6, ascii::IsHexDigit)) {
       return "it holds an escape sequence of the workbook format (_xHHHH_)";
     }
   }
@@ -104,9 +103,8 @@ class ScratchFile {
 bool EndsInXlsx(const std::string& path) {
   constexpr std::string_view kExtension = ".xlsx";
   return path.size() > kExtension.size() &&
-         std::equal(kExtension.rbegin(), kExtension.rend(), path.rbegin(), [](char a, char b) {
-           return a == std::tolower(static_cast<unsigned char>(b));
-         });
+         std::equal(kExtension.rbegin(), kExtension.rend(), path.rbegin(),
+                    [](char a, char b) { return a == ascii::ToLower(b); });
 }
 
 }  // namespace

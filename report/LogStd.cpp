@@ -1,6 +1,7 @@
 #include "report/LogStd.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,16 +66,14 @@ CString GetModuleDirectory() {
 void AppendDecimal(CString& out, std::int32_t value) { out += std::to_string(value); }
 
 void AppendFloat(CString& out, double value) {
+  // printf's "%f", with a point whatever LC_NUMERIC says; a float has at
+  // most 39 digits before it.
   char buffer[64];
-  const double narrowed = static_cast<float>(value);
-  const int length = std::snprintf(buffer, sizeof buffer, "%f", narrowed);
-  if (length < static_cast<int>(sizeof buffer)) {
-    out.append(buffer, static_cast<std::size_t>(length));
-  } else {  // huge values need more room
-    CString wide(static_cast<std::size_t>(length), '\0');
-    std::snprintf(wide.data(), wide.size() + 1, "%f", narrowed);
-    out += wide;
-  }
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(static_cast<float>(value)),
+                    std::chars_format::fixed, 6)
+          .ptr;
+  out.append(buffer, end);
 }
 
 // The entry template cut at its placeholders, its line ends already as they

@@ -1,9 +1,9 @@
 #include "workbook/number_formats.h"
 
-#include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <string>
+
+#include "workbook/ascii.h"
 
 namespace workbook {
 
@@ -35,7 +35,7 @@ DateKind DateKindOfCode(std::string_view code) {
       }
       i = close;
     } else {
-      switch (std::tolower(static_cast<unsigned char>(c))) {
+      switch (ascii::ToLower(c)) {
         case 'd':
         case 'm':
         case 'y':
@@ -44,8 +44,7 @@ DateKind DateKindOfCode(std::string_view code) {
           kind = DateKind::Date;  // an elapsed section later still makes it a duration
           break;
         case 'g':  // "General" is no date
-          if (code.size() - i >= 7 &&
-              std::tolower(static_cast<unsigned char>(code[i + 1])) == 'e') {
+          if (code.size() - i >= 7 && ascii::ToLower(code[i + 1]) == 'e') {
             i += 6;
           }
           break;
@@ -85,8 +84,11 @@ bool ReadTime(std::string_view& text, double& fraction) {
     seconds = s;
     if (!text.empty() && text.front() == '.') {  // fractional seconds
       std::size_t n = 1;
-      while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n]))) ++n;
-      seconds += std::strtod(std::string(text.substr(0, n)).c_str(), nullptr);
+      while (n < text.size() && ascii::IsDigit(text[n])) ++n;
+      double fraction = 0;
+      if (n > 1)
+        std::from_chars(text.data(), text.data() + n, fraction);  // ".5", never the locale's
+      seconds += fraction;
       text.remove_prefix(n);
     }
   }

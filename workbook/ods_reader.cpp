@@ -33,10 +33,8 @@ bool DayFractionFromDuration(std::string_view text, double& out) {
   text.remove_prefix(2);
   double total = 0;
   while (!text.empty()) {
-    char* end = nullptr;
-    const std::string number(text);
-    const double value = std::strtod(number.c_str(), &end);
-    const std::size_t used = static_cast<std::size_t>(end - number.c_str());
+    double value = 0;
+    const std::size_t used = ReadDouble(text, value);
     if (used == 0 || used >= text.size()) return false;
     switch (text[used]) {
       case 'H':

@@ -1,7 +1,7 @@
 #include "workbook/table.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 namespace workbook {
 
@@ -12,8 +12,10 @@ std::string HeaderText(const Cell& cell) {
       return cell.text;
     case CellType::Number:
     case CellType::Date:
-      std::snprintf(buffer, sizeof buffer, "%.15g", cell.number);
-      return buffer;
+      // printf's "%.15g", without its LC_NUMERIC decimal point.
+      return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, cell.number,
+                                               std::chars_format::general, 15)
+                                     .ptr);
     case CellType::Boolean:
       return cell.number != 0 ? "TRUE" : "FALSE";
     case CellType::Error:

@@ -1,8 +1,9 @@
 #include "workbook/text_util.h"
 
 #include <charconv>
-#include <cstdlib>
+#include <cmath>
 
+#include "workbook/ascii.h"
 #include "workbook/cell.h"
 
 namespace workbook {
@@ -114,15 +115,37 @@ bool ParseUnsigned(std::string_view text, std::uint64_t& value) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
+std::size_t ReadDouble(std::string_view text, double& value) {
+  std::size_t i = 0;
+  while (i < text.size() && ascii::IsSpace(text[i])) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  auto format = std::chars_format::general;
+  if (text.size() - i > 2 && text[i] == '0' && ascii::ToLower(text[i + 1]) == 'x' &&
+      (ascii::IsHexDigit(text[i + 2]) || text[i + 2] == '.')) {
+    format = std::chars_format::hex;
+    i += 2;
+  }
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;  // "--1"
+  const char* begin = text.data() + i;
+  const auto r = std::from_chars(begin, text.data() + text.size(), value, format);
+  if (r.ec == std::errc::result_out_of_range) {
+    // As strtod: too large is infinite, too small is 0.
+    const std::string_view number(begin, static_cast<std::size_t>(r.ptr - begin));
+    const std::size_t mark = number.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
+    const bool tiny =
+        mark != std::string_view::npos && mark + 1 < number.size() && number[mark + 1] == '-';
+    value = tiny ? 0.0 : HUGE_VAL;
+  } else if (r.ec != std::errc()) {
+    return 0;
+  }
+  if (negative) value = -value;
+  return static_cast<std::size_t>(r.ptr - text.data());
+}
+
 bool ParseDouble(std::string_view text, double& value) {
-  // from_chars reads the forms writers use, without a copy or the locale;
-  // strtod takes the rest (leading blanks, a '+', hexadecimal).
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec == std::errc() && r.ptr == text.data() + text.size()) return true;
-  const std::string copy(text);
-  char* end = nullptr;
-  value = std::strtod(copy.c_str(), &end);
-  return end != copy.c_str() && *end == '\0';
+  const std::size_t used = ReadDouble(text, value);
+  return used != 0 && used == text.size();
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

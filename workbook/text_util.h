@@ -22,8 +22,14 @@ bool ParseRangeColumns(std::string_view ref, std::uint32_t& first, std::uint32_t
 // Column letters for messages: 0 -> "A", 27 -> "AB".
 std::string ColumnName(std::uint32_t column);
 
-// A whole number as strtod reads it in the C locale ("1.5", "-2E3", " +7",
-// "0x1p4"); false when anything is left over or there is no number.
+// The number at the start of text as strtod reads it in the C locale,
+// whatever the locale: leading white space, a sign, decimal or "0x"
+// hexadecimal digits with an exponent, "inf" and "nan". Returns how many
+// bytes it took; 0 when there is no number.
+std::size_t ReadDouble(std::string_view text, double& value);
+
+// A whole text that is one number, as ReadDouble reads it ("1.5", "-2E3",
+// " +7", "0x1p4"); false when anything is left over or there is no number.
 bool ParseDouble(std::string_view text, double& value);
 
 // ASCII letter case ignored, as OPC part names and OLE2 entry names compare.

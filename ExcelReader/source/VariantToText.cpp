@@ -40,8 +40,8 @@ CString Fixed(double value, int decimals) {
   char buffer[400];  // the largest double has 309 digits before the point
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (result.ec != std::errc()) return Printf(decimals == 8 ? "%.8f" : "%.4f", value);
-  return CString(buffer, result.ptr);
+  // 400 bytes hold every double in fixed form; printf would follow LC_NUMERIC.
+  return result.ec == std::errc() ? CString(buffer, result.ptr) : CString();
 }
 
 // A UTF-16 string up to its first NUL, narrowed; a null string gives "".

@@ -1,31 +1,21 @@
 #include "platform/ado/query.h"
 
-#include <cctype>
 #include <string_view>
+
+#include "workbook/ascii.h"
 
 namespace ado {
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void SkipSpace(std::string_view& s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && ascii::IsSpace(s.front())) s.remove_prefix(1);
 }
 
 // A keyword followed by white space.
 bool Keyword(std::string_view& s, std::string_view word) {
   SkipSpace(s);
-  if (!StartsWithNoCase(s, word) || s.size() == word.size() ||
-      !std::isspace(static_cast<unsigned char>(s[word.size()]))) {
+  if (!ascii::StartsWithNoCase(s, word) || s.size() == word.size() ||
+      !ascii::IsSpace(s[word.size()])) {
     return false;
   }
   s.remove_prefix(word.size());
@@ -39,7 +29,7 @@ std::optional<std::string> DataSourceOf(const std::string& cs) {
   constexpr std::string_view kTail = "\"; Extended Properties=";
   std::size_t head = std::string::npos;
   for (std::size_t i = 0; i + kHead.size() <= cs.size(); ++i) {
-    if (StartsWithNoCase(std::string_view(cs).substr(i), kHead)) {
+    if (ascii::StartsWithNoCase(std::string_view(cs).substr(i), kHead)) {
       head = i + kHead.size();
       break;
     }
@@ -61,8 +51,7 @@ std::optional<SelectQuery> ParseSelect(const std::string& sql) {
     SkipSpace(s);
     std::int64_t n = 0;
     std::size_t digits = 0;
-    while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits])) &&
-           digits < 12) {
+    while (digits < s.size() && ascii::IsDigit(s[digits]) && digits < 12) {
       n = n * 10 + (s[digits] - '0');
       ++digits;
     }

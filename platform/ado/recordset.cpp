@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cstring>
 
 #include "platform/ado/ado.h"
@@ -7,6 +6,7 @@
 #include "platform/ado/raise.h"
 #include "platform/ado/row_source.h"
 #include "platform/codepage.h"
+#include "workbook/ascii.h"
 #include "workbook/workbook.h"
 
 namespace ado {
@@ -14,24 +14,9 @@ namespace {
 
 void Check(Call call) { CheckInjected(static_cast<int>(call)); }
 
-std::string Trimmed(const std::string& s) {
-  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  std::size_t b = 0, e = s.size();
-  while (b < e && space(s[b])) ++b;
-  while (e > b && space(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+std::string Trimmed(const std::string& s) { return std::string(ascii::Trim(s)); }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+bool EqualsNoCase(const std::string& a, const std::string& b) { return ascii::EqualsNoCase(a, b); }
 
 // The sheet a table name ("Name$", or "'Name$'") stands for.
 std::optional<std::size_t> FindSheet(const workbook::Workbook& book, std::string table) {

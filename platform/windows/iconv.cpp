@@ -23,7 +23,8 @@ constexpr unsigned kUtf8 = CP_UTF8;
 // iconv's names of the sets this program converts, as code page numbers.
 unsigned CodePageOf(const char* name) {
   std::string n;
-  for (const char* p = name; *p != '\0'; ++p) n += static_cast<char>(std::toupper(*p));
+  for (const char* p = name; *p != '\0'; ++p)
+    n += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
   struct Named {
     const char* name;
     unsigned page;
