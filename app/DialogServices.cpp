@@ -2,27 +2,20 @@
 
 #include <wx/filedlg.h>
 #include <wx/utils.h>
+#include <filesystem>
 
 #include "platform/codepage.h"
 
 namespace {
 
-// File names as the program keeps them: narrow bytes on POSIX; on Windows,
-// where the dialogs give UTF-16 names, narrowed losslessly.
+// File names as the program keeps them: the system's form of the name (its
+// bytes on POSIX, UTF-16 on Windows), narrowed losslessly.
 std::string PathOf(const wxString& name) {
-#ifdef _WIN32
-  return platform::PathFromWindows(name.ToStdWstring());
-#else
-  return std::string(name.fn_str());
-#endif
+  return platform::NarrowFromNative(std::filesystem::path(name.fn_str().data()));
 }
 
 wxString NameOf(const std::string& path) {
-#ifdef _WIN32
-  return wxString(platform::WindowsPath(path));
-#else
-  return wxString(path.c_str(), *wxConvFileName);
-#endif
+  return wxString(platform::NativePath(path).c_str(), *wxConvFileName);
 }
 
 // The filters list a display text and its pattern; the "(All File)" entry's

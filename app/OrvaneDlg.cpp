@@ -10,8 +10,8 @@
 #include "app/icons/zembra_icon_16.xpm"
 #include "app/icons/zembra_icon_32.xpm"
 #include "app/icons/zembra_icon_48.xpm"
+#include "os/output_file.h"
 #include "platform/codepage.h"
-#include "platform/output_file.h"
 #include "report/LogStd.h"
 #include "rules/channel_rules.h"
 
@@ -127,9 +127,11 @@ void COrvaneDlg::OnSaveClicked(wxCommandEvent&) {
   if (!target) return;
   std::string reason;
   const std::string_view bytes(reinterpret_cast<const char*>(m_image.m_pData), m_image.m_nSize);
-  if (platform::WriteOutputFile(*target, bytes, /*keepIdentical=*/false, &reason) ==
-      platform::OutputResult::Failed) {
-    ShowMessage("The TP file was not saved: " + wxString(reason), "Error", wxOK | wxICON_ERROR);
+  if (os::WriteOutputFile(platform::NativePath(*target), bytes, /*keepIdentical=*/false, &reason) ==
+      os::OutputResult::Failed) {
+    ShowMessage("The TP file was not saved: cannot write '" +
+                    wxString(platform::Printable(*target)) + "': " + wxString(reason),
+                "Error", wxOK | wxICON_ERROR);
     return;
   }
   ShowMessage("Success!", "Info", wxOK | wxICON_INFORMATION);

@@ -69,7 +69,7 @@ const std::string& BigXls() {
 void EngineRows(benchmark::State& state, const std::string& path) {
   std::size_t rows = 0;
   for (auto _ : state) {
-    auto book = workbook::OpenWorkbook(path);
+    auto book = workbook::OpenWorkbook(os::ByteSource::OpenFile(path));
     workbook::TableReader table(book->OpenSheet(0));
     workbook::Row row;
     while (table.Next(row)) ++rows;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ExcelReader/source/VariantToText.h"
+#include "os/byte_source.h"
 #include "platform/ado/row_source.h"
 #include "platform/codepage.h"
 #include "platform/com_error.h"
@@ -31,7 +32,8 @@ std::optional<SheetTail> SheetTails::Read(std::size_t sheet, int line, std::stri
       *error = openError_;
       return std::nullopt;
     }
-    if (!book_) book_ = workbook::OpenWorkbook(platform::EnginePath(path_));
+    if (!book_)
+      book_ = workbook::OpenWorkbook(os::ByteSource::OpenFile(platform::NativePath(path_)));
     if (sheet >= book_->Sheets().size()) {
       *error = "the sheet is no longer in the workbook";
       return std::nullopt;
@@ -66,7 +68,7 @@ std::optional<SheetTail> SheetTails::Read(std::size_t sheet, int line, std::stri
       ++(rules::IsSatelliteRow(texts[rules::kName]) ? tail.satelliteRows : tail.tpRows);
     }
     return tail;
-  } catch (const std::exception& e) {  // workbook::Error, or no memory
+  } catch (const std::exception& e) {  // workbook::Error, os::FileError, or no memory
     if (!book_) openError_ = e.what();
     *error = e.what();
   } catch (const _com_error& e) {  // no memory for a text

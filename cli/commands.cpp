@@ -8,8 +8,8 @@
 #include "checks/import_checker.h"
 #include "cli/check_findings.h"
 #include "image/FlashInfoImage.h"
+#include "os/output_file.h"
 #include "platform/codepage.h"
-#include "platform/output_file.h"
 #include "report/LogStd.h"
 #include "rules/channel_rules.h"
 
@@ -75,22 +75,25 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   // A TP file that already holds these bytes is left as it is: its time
   // stamp keeps telling tools like make and rsync that nothing changed.
   std::string reason;
-  const platform::OutputResult written = platform::WriteOutputFile(
-      output, std::string_view(reinterpret_cast<const char*>(image.m_pData), image.m_nSize),
+  const std::filesystem::path target = platform::NativePath(output);
+  // When the TP file goes to standard output, the summary goes elsewhere.
+  std::ostream& summary = os::IsStandardOutput(target) ? err : out;
+  const os::OutputResult written = os::WriteOutputFile(
+      target, std::string_view(reinterpret_cast<const char*>(image.m_pData), image.m_nSize),
       /*keepIdentical=*/true, &reason);
-  if (written == platform::OutputResult::Failed) {
-    err << "zembra-tp: " << reason << '\n';
+  if (written == os::OutputResult::Failed) {
+    err << "zembra-tp: cannot write '" << platform::Printable(output) << "': " << reason << '\n';
     return kCannotWrite;
   }
-  const bool unchanged = written == platform::OutputResult::Unchanged;
-  out << (unchanged ? "Unchanged " : "Wrote ") << platform::Printable(output) << ": "
-      << outcome.satellites << " satellites, " << outcome.tps << " TPs, " << outcome.recordBytes()
-      << " of " << kFlashRecordAreaSize << " record bytes used";
+  const bool unchanged = written == os::OutputResult::Unchanged;
+  summary << (unchanged ? "Unchanged " : "Wrote ") << platform::Printable(output) << ": "
+          << outcome.satellites << " satellites, " << outcome.tps << " TPs, "
+          << outcome.recordBytes() << " of " << kFlashRecordAreaSize << " record bytes used";
   if (outcome.entryCount > 0 && outcome.reportFailure.empty()) {
-    out << "; the report has " << outcome.entryCount
-        << " entries: " << platform::Printable(outcome.reportPath);
+    summary << "; the report has " << outcome.entryCount
+            << " entries: " << platform::Printable(outcome.reportPath);
   }
-  out << '\n';
+  summary << '\n';
   if (outcome.entryCount > 0 && !outcome.reportFailure.empty()) {
     PrintEntries(outcome, err);  // they are nowhere else
     err << ReportPlace(outcome) << '\n';
@@ -137,7 +140,8 @@ int RunCells(const std::string& workbook, std::ostream& out, std::ostream& err) 
           platform::AppendPrintable(text, VariantToText(rows->GetCollect(column.get()).get()));
         }
         text += '\n';
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        // A closed pipe or a full disk ends the work at once.
+        if (!out.write(text.data(), static_cast<std::streamsize>(text.size()))) return kCannotWrite;
         rows->MoveNext();
       }
     }

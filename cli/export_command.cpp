@@ -1,26 +1,18 @@
 // zembra-tp export: a workbook, written with libxlsxwriter, that `build`
 // turns back into the same TP file.
-#ifndef _WIN32
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "cli/commands.h"
 #include "cli/tp_file_support.h"
+#include "os/output_file.h"
+#include "os/scratch_file.h"
 #include "platform/codepage.h"
-#include "platform/output_file.h"
 #include "rules/channel_rules.h"
 #include "workbook/ascii.h"
 
@@ -48,57 +40,6 @@ std::optional<std::string> Unrepresentable(const SatelliteInfo& s, const TpFileO
   }
   return std::nullopt;
 }
-
-// Where libxlsxwriter, which writes only to a file it names itself, writes
-// the workbook before it goes out through the writer every output takes: an
-// anonymous file in memory, or on Windows a temporary file deleted again.
-class ScratchFile {
- public:
-#ifdef _WIN32
-  ScratchFile()
-      : name_((std::filesystem::temp_directory_path() /
-               ("zembra-export-" + std::to_string(std::random_device{}()) + ".xlsx"))
-                  .string()) {}
-  ~ScratchFile() {
-    std::error_code ec;
-    std::filesystem::remove(name_, ec);
-  }
-  bool ok() const { return true; }
-  bool ReadAll(std::string& bytes) const {
-    std::ifstream in(name_, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-  }
-#else
-  ScratchFile()
-      : fd_(::memfd_create("zembra-export", MFD_CLOEXEC)),
-        name_("/proc/self/fd/" + std::to_string(fd_)) {}
-  ~ScratchFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-  bool ReadAll(std::string& bytes) const {
-    if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
-    char buffer[1 << 16];
-    while (true) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-#endif
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  const std::string& name() const { return name_; }
-
- private:
-#ifndef _WIN32
-  int fd_;
-#endif
-  std::string name_;
-};
 
 bool EndsInXlsx(const std::string& path) {
   constexpr std::string_view kExtension = ".xlsx";
@@ -130,13 +71,15 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
   }
   if (!representable) return kImportFailed;
 
-  // The bytes go out through the output writer (a symlink replaced, never
-  // written through; the old workbook kept whole on any failure).
-  const ScratchFile scratch;
-  lxw_workbook* book = scratch.ok() ? workbook_new(scratch.name().c_str()) : nullptr;
+  // libxlsxwriter writes only to a file it names itself: a scratch file,
+  // whose bytes then go out through the output writer (a symlink replaced,
+  // never written through; the old workbook kept whole on any failure).
+  const os::ScratchFile scratch;
+  lxw_workbook* book = scratch.failure().empty() ? workbook_new(scratch.name().c_str()) : nullptr;
   if (book == nullptr) {
-    err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook)
-        << "': " << std::strerror(errno) << '\n';
+    err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook) << "': "
+        << (scratch.failure().empty() ? "libxlsxwriter cannot start it" : scratch.failure())
+        << '\n';
     return kCannotWrite;
   }
   lxw_worksheet* sheet = workbook_add_worksheet(book, "TP file");
@@ -168,21 +111,23 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
     for (std::size_t j = first; j < last; ++j) writeTp(image->tps[j]);
   }
   const lxw_error made = workbook_close(book);
-  std::string bytes;
-  const bool read = made == LXW_NO_ERROR && scratch.ReadAll(bytes);
-  std::string reason;
-  if (!read) {
-    err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook) << "'"
-        << (made != LXW_NO_ERROR ? std::string(": ") + lxw_strerror(made) : std::string()) << '\n';
+  std::string bytes, reason;
+  if (made != LXW_NO_ERROR) reason = lxw_strerror(made);
+  if (!reason.empty() || !scratch.ReadAll(bytes, &reason)) {
+    err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook)
+        << "': " << reason << '\n';
     return kCannotWrite;
   }
-  if (platform::WriteOutputFile(workbook, bytes, /*keepIdentical=*/false, &reason) ==
-      platform::OutputResult::Failed) {
-    err << "zembra-tp: " << reason << '\n';
+  const std::filesystem::path target = platform::NativePath(workbook);
+  // When the workbook goes to standard output, the summary goes elsewhere.
+  std::ostream& summary = os::IsStandardOutput(target) ? err : out;
+  if (os::WriteOutputFile(target, bytes, /*keepIdentical=*/false, &reason) ==
+      os::OutputResult::Failed) {
+    err << "zembra-tp: cannot write '" << platform::Printable(workbook) << "': " << reason << '\n';
     return kCannotWrite;
   }
-  out << "Wrote " << platform::Printable(workbook) << ": " << image->satellites.size()
-      << " satellites, " << row - image->satellites.size() << " TP rows\n";
+  summary << "Wrote " << platform::Printable(workbook) << ": " << image->satellites.size()
+          << " satellites, " << row - image->satellites.size() << " TP rows\n";
   return image->valid() ? kOk : kImportFailed;
 }
 

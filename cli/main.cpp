@@ -16,13 +16,33 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "platform/arguments.h"
+#include "os/arguments.h"
+#include "os/standard_output.h"
 #include "platform/codepage.h"
 
+namespace {
+int RunCommand(int rawArgc, char** rawArgv, std::ostream& out);
+}
+
+// Standard output carries the product: a write or close that fails is an
+// error with its reason, whatever the command made of it.
 int main(int rawArgc, char** rawArgv) {
+  const int status = RunCommand(rawArgc, rawArgv, os::StandardOutput());
+  std::string reason;
+  if (!os::CloseStandardOutput(&reason)) {
+    std::cerr << "zembra-tp: cannot write to standard output: " << reason << '\n';
+    return zembra_cli::kCannotWrite;
+  }
+  return status;
+}
+
+namespace {
+int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   std::setlocale(LC_CTYPE, "");  // the character set of names; numbers stay in the C form
-  platform::UseNarrowConsole();
-  std::vector<std::string> arguments = platform::CommandLineArguments(rawArgc, rawArgv);
+  os::UseNarrowConsole();
+  std::vector<std::string> arguments;
+  for (const auto& argument : os::CommandLineArguments(rawArgc, rawArgv))
+    arguments.push_back(platform::NarrowFromNative(argument));
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   const int argc = static_cast<int>(pointers.size());
@@ -115,7 +135,7 @@ int main(int rawArgc, char** rawArgv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
+    const int code = app.exit(e, out, std::cerr);
     return code == 0 ? 0 : zembra_cli::kUsageError;
   }
   if (!options.charset.empty() && !platform::CanConvert(options.charset)) {
@@ -128,11 +148,12 @@ int main(int rawArgc, char** rawArgv) {
               << "' cannot be converted here; texts are taken as UTF-8\n";
   }
   const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
-  if (chosen(build)) return zembra_cli::RunBuild(workbook, output, std::cout, std::cerr, strict);
-  if (chosen(check)) return zembra_cli::RunCheck(workbook, options.json, std::cout, std::cerr);
-  if (chosen(show)) return zembra_cli::RunShow(workbook, options, std::cout, std::cerr);
-  if (chosen(diff)) return zembra_cli::RunDiff(workbook, other, options, std::cout, std::cerr);
+  if (chosen(build)) return zembra_cli::RunBuild(workbook, output, out, std::cerr, strict);
+  if (chosen(check)) return zembra_cli::RunCheck(workbook, options.json, out, std::cerr);
+  if (chosen(show)) return zembra_cli::RunShow(workbook, options, out, std::cerr);
+  if (chosen(diff)) return zembra_cli::RunDiff(workbook, other, options, out, std::cerr);
   if (chosen(exportCommand))
-    return zembra_cli::RunExport(workbook, output, options, std::cout, std::cerr);
-  return zembra_cli::RunCells(workbook, std::cout, std::cerr);
+    return zembra_cli::RunExport(workbook, output, options, out, std::cerr);
+  return zembra_cli::RunCells(workbook, out, std::cerr);
 }
+}  // namespace

@@ -1,13 +1,5 @@
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -17,9 +9,8 @@
 #include "cli/tp_file_support.h"
 #include "image/FlashInfoDecoder.h"
 #include "image/FlashInfoImage.h"
+#include "os/byte_source.h"
 #include "platform/codepage.h"
-#include "workbook/byte_source.h"
-#include "workbook/error.h"
 
 namespace zembra_cli {
 namespace {
@@ -30,56 +21,13 @@ constexpr std::size_t kLargestRead = 64 * 1024;
 // A TP file's bytes. Opened without blocking and read only when it is a
 // regular file: a pipe, device or folder is refused with the reason.
 std::optional<std::string> ReadWhole(const std::string& path, std::ostream& err) {
-  const auto fail = [&](const std::string& why) {
-    err << "zembra-tp: cannot read '" << platform::Printable(path) << "': " << why << '\n';
-    return std::nullopt;
-  };
-#ifdef _WIN32
-  // The engine's file access: a regular file only, opened by its wide name.
   try {
-    const auto source = workbook::ByteSource::OpenFile(platform::EnginePath(path));
-    if (source->size() > kLargestRead) {
-      err << "zembra-tp: '" << platform::Printable(path) << "' is far larger than a TP file\n";
-      return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(source->size()), '\0');
-    bytes.resize(source->ReadAt(0, bytes.size(), bytes.data()));
-    return bytes;
-  } catch (const workbook::Error& e) {
-    return fail(e.what());
-  }
-#else
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fail(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = errno;
-    ::close(fd);
-    return fail(S_ISDIR(st.st_mode) ? "it is a folder, not a TP file"
-                : st.st_mode != 0   ? "it is not a file (a device, a pipe or a socket)"
-                                    : std::strerror(error));
-  }
-  std::string bytes(kLargestRead + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(std::strerror(error));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (got > kLargestRead) {
+    if (auto bytes = os::ReadSmallFile(platform::NativePath(path), kLargestRead)) return bytes;
     err << "zembra-tp: '" << platform::Printable(path) << "' is far larger than a TP file\n";
-    return std::nullopt;
+  } catch (const os::FileError& e) {
+    err << "zembra-tp: cannot read '" << platform::Printable(path) << "': " << e.what() << '\n';
   }
-  bytes.resize(got);
-  return bytes;
-#endif
+  return std::nullopt;
 }
 
 }  // namespace

@@ -3,12 +3,9 @@
 #include "workbook/iconv_cache.h"
 #include "workbook/text_util.h"
 
-#include <iconv.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <langinfo.h>
-#endif
+#include "os/code_page.h"
+#include "os/iconv.h"
+#include "os/system.h"
 
 #include <algorithm>
 #include <bit>
@@ -69,22 +66,8 @@ bool CanConvert(const std::string& charset) {
          workbook::CachedIconv(kUtf16Host, charset.c_str()) != reinterpret_cast<iconv_t>(-1);
 }
 
-namespace {
-// The system's narrow character set: the locale's, or on Windows the ANSI
-// code page ("CP1252"; "UTF-8" where the system uses UTF-8 as its code page).
-std::string SystemCodeset() {
-#ifdef _WIN32
-  const unsigned page = GetACP();
-  return page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(page);
-#else
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr ? codeset : "";
-#endif
-}
-}  // namespace
-
 std::string NarrowCharset() {
-  const std::string system = SystemCodeset();
+  const std::string system = os::SystemCodeset();
   const char* codeset = system.c_str();
   if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
       std::strcmp(codeset, "ASCII") == 0) {
@@ -112,7 +95,6 @@ enum class Broken { Replace, Escape, EscapeWide };
 constexpr char kWideUnitMark = '\x01';
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-#ifdef _WIN32
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -130,7 +112,6 @@ long WideUnitAt(std::string_view narrow, std::size_t at) {
   }
   return unit;
 }
-#endif
 
 std::string Utf8FromUtf16(std::u16string_view wide, Broken broken) {
   std::string out;
@@ -268,13 +249,8 @@ std::u16string Utf16FromUtf8(std::string_view utf8) { return Utf16FromUtf8(utf8,
 namespace {
 // The common case, a UTF-8 locale, without building the charset's name.
 bool LocaleIsUtf8() {
-#ifdef _WIN32
-  return GetACP() == CP_UTF8;
-#else
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "UTF-8") == 0 ||
-         std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0;
-#endif
+  const std::string codeset = os::SystemCodeset();
+  return codeset.empty() || codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
 }
 }  // namespace
 
@@ -296,7 +272,7 @@ std::u16string WideFromNarrow(std::string_view narrow, const std::string& charse
 
 std::u16string WideFromNarrowLossless(std::string_view narrow) {
   if (LocaleIsUtf8()) return Utf16FromUtf8(narrow, Broken::Escape);
-#ifdef _WIN32
+  if constexpr (!os::kWidePaths) return WideFromNarrowIn(narrow, NarrowCharset(), Broken::Escape);
   // Characters the code page has not come back from their marks.
   std::u16string wide;
   std::size_t piece = 0;
@@ -309,17 +285,11 @@ std::u16string WideFromNarrowLossless(std::string_view narrow) {
     piece = at + 1;
   }
   return wide + WideFromNarrowIn(narrow.substr(piece), NarrowCharset(), Broken::Escape);
-#else
-  return WideFromNarrowIn(narrow, NarrowCharset(), Broken::Escape);
-#endif
 }
 
 CString NarrowFromWideLossless(std::u16string_view wide) {
-#ifdef _WIN32
-  constexpr Broken kPath = Broken::EscapeWide;
-#else
-  constexpr Broken kPath = Broken::Escape;
-#endif
+  // Windows paths may hold characters the code page has not.
+  constexpr Broken kPath = os::kWidePaths ? Broken::EscapeWide : Broken::Escape;
   return LocaleIsUtf8() ? Utf8FromUtf16(wide, Broken::Escape)
                         : NarrowFromWideIn(wide, NarrowCharset(), kPath);
 }
@@ -332,23 +302,16 @@ CString NarrowFromWideLossless(std::u16string_view wide, const std::string& char
   return NarrowFromWideIn(wide, charset, Broken::Escape);
 }
 
-#ifdef _WIN32
-std::wstring WindowsPath(const CString& path) {
+std::filesystem::path NativePath(const CString& path) {
+  if constexpr (!os::kWidePaths) return std::filesystem::path(path);
   const std::u16string wide = WideFromNarrowLossless(path);
-  return std::wstring(wide.begin(), wide.end());
+  return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
 }
 
-CString PathFromWindows(std::wstring_view path) {
-  return NarrowFromWideLossless(std::u16string(path.begin(), path.end()));
-}
-#endif
-
-std::string EnginePath(const CString& path) {
-#ifdef _WIN32
-  return Utf8FromUtf16(WideFromNarrowLossless(path));
-#else
-  return path;
-#endif
+CString NarrowFromNative(const std::filesystem::path& path) {
+  if constexpr (!os::kWidePaths) return path.string();
+  const std::wstring wide = path.wstring();
+  return NarrowFromWideLossless(std::u16string(wide.begin(), wide.end()));
 }
 
 std::string DisplayUtf8(std::u16string_view wide) {

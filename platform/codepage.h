@@ -2,6 +2,7 @@
 // Narrowing and widening between UTF-16 and the process's narrow character
 // set (the locale's LC_CTYPE character set; the plain C/POSIX locale counts
 // as UTF-8). This stands in for the ANSI code page of the Windows build.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -37,15 +38,11 @@ CString NarrowFromWideLossless(std::u16string_view wide);
 std::u16string WideFromNarrowLossless(std::string_view narrow, const std::string& charset);
 CString NarrowFromWideLossless(std::u16string_view wide, const std::string& charset);
 
-#ifdef _WIN32
-// A path as Windows' wide functions take it, and back (lossless both ways).
-std::wstring WindowsPath(const CString& path);
-CString PathFromWindows(std::wstring_view path);
-#endif
-
-// A path as the workbook engine opens it: the bytes themselves on POSIX,
-// UTF-8 on Windows, where the engine opens files by their UTF-16 names.
-std::string EnginePath(const CString& path);
+// A path as the system takes it (its bytes on POSIX, UTF-16 on Windows),
+// and back; lossless both ways. A path is held in this form from here on,
+// and narrowed only to be shown or put into the connection string.
+std::filesystem::path NativePath(const CString& path);
+CString NarrowFromNative(const std::filesystem::path& path);
 
 // UTF-8 fit for a terminal, a dialog or a report: control characters (C0,
 // DEL, C1) and surrogates that pair with nothing are written as \xNN or

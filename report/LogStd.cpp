@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +13,13 @@
 #include <system_error>
 #include <utility>
 
+#include "os/clock.h"
+#include "os/report_files.h"
 #include "platform/codepage.h"
-#include "report/report_files.h"
 
 namespace {
+
+namespace report_files = os::report_files;
 
 // The entry block, one placeholder each for background colour, text colour,
 // label and message. Lines end in CR LF; on disk each LF gains another CR.
@@ -33,10 +37,14 @@ constexpr std::string_view kEntryTemplate =
 
 // Process-wide state of the report.
 struct ReportState {
-  CString moduleDirectory;     // ends in '/', empty until found
-  bool checkLogFolder = true;  // cleared by the first GetReportPath
-  CString logFolder;           // chosen by the first GetReportPath
-  CString todaysPath;          // the report file of todaysDate (yyyymmdd)
+  CString moduleDirectory;       // ends in '/', empty until found
+  bool checkLogFolder = true;    // cleared by the first GetReportPath
+  CString logFolder;             // chosen by the first GetReportPath
+  std::string logFolderProblem;  // why the Log folder beside the program cannot be used
+  bool reportHeld = false;       // another import held the report past the wait
+  bool inMemory = false;         // entries go to `memory`, not to a file (fuzzing)
+  std::string memory;
+  CString todaysPath;  // the report file of todaysDate (yyyymmdd)
   int todaysDate = 0;
   ReportListener listener;
   int sessions = 0;                                        // ReportSession objects alive
@@ -59,7 +67,7 @@ std::recursive_mutex& ReportLock() {
 
 CString GetModuleDirectory() {
   CString& cache = State().moduleDirectory;
-  if (cache.empty()) cache = report_files::ModuleDirectory();
+  if (cache.empty()) cache = platform::NarrowFromNative(report_files::ModuleDirectory() / "");
   return cache;
 }
 
@@ -130,19 +138,35 @@ std::string Quoted(const CString& path) { return "'" + platform::Printable(path)
 
 // Opens today's report for appending; kNone, with the reason noted, when it
 // cannot be written.
+constexpr report_files::Handle kMemoryReport = -2;
+
 report_files::Handle OpenReport(const CString& path) {
+  ReportState& state = State();
+  if (state.inMemory) return kMemoryReport;
+  if (state.reportHeld) return report_files::kNone;  // already told
   std::string why;
-  const report_files::Handle file = report_files::OpenForAppend(path, &why);
-  if (file == report_files::kNone) NoteFailure(Quoted(path) + why);
+  const report_files::Handle file = report_files::OpenForAppend(platform::NativePath(path), &why);
+  if (file == report_files::kNone) {
+    // The folder's own trouble says more than "No such file or directory".
+    NoteFailure(Quoted(path) +
+                (state.logFolderProblem.empty()
+                     ? why
+                     : ": the Log folder cannot be used: " + state.logFolderProblem));
+  }
   return file;
 }
 
 // Appends bytes to the open report; a failure is noted.
 void AppendToReport(report_files::Handle file, const CString& path, std::string_view bytes) {
+  if (file == kMemoryReport) {
+    State().memory.append(bytes);
+    return;
+  }
   if (std::string why; !report_files::Append(file, bytes, &why)) NoteFailure(Quoted(path) + why);
 }
 
 void CloseReport(report_files::Handle file, const CString& path) {
+  if (file == kMemoryReport) return;
   if (std::string why; !report_files::Close(file, &why)) NoteFailure(Quoted(path) + why);
 }
 
@@ -229,22 +253,14 @@ const CString& TodaysReportPath() {
   ReportState& state = State();
   if (state.checkLogFolder) {
     state.checkLogFolder = false;
-    state.logFolder = report_files::ChooseLogFolder(GetModuleDirectory());
+    state.logFolderProblem.clear();
+    state.logFolder = platform::NarrowFromNative(
+        report_files::ChooseLogFolder(platform::NativePath(GetModuleDirectory()),
+                                      &state.logFolderProblem) /
+        "");
     state.todaysPath.clear();
   }
-  int year = 0, month = 0, day = 0;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  const bool known = now != static_cast<std::time_t>(-1) && localtime_s(&local, &now) == 0;
-#else
-  const bool known = now != static_cast<std::time_t>(-1) && localtime_r(&now, &local) != nullptr;
-#endif
-  if (known) {
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
-  }
+  const auto [year, month, day] = os::LocalToday();
   const int date = (year * 100 + month) * 100 + day;
   if (state.todaysPath.empty() || date != state.todaysDate) {
     char name[64];
@@ -290,16 +306,34 @@ void CLogStd::WriteEntry(const CString& message) {
 }
 
 ReportSession::ReportSession() {
-  std::lock_guard<std::recursive_mutex> guard(ReportLock());
+  std::unique_lock<std::recursive_mutex> guard(ReportLock());
   ReportState& state = State();
   if (state.sessions++ > 0) return;
   const CString path = TodaysReportPath();
-  // Another import, in this process or another, finishes its report first.
-  state.lock = report_files::Lock(report_files::LockPath(path));
   state.failure.clear();
+  state.reportHeld = false;
+  if (state.inMemory) {
+    state.memory.clear();
+    return;
+  }
+  // Another import, in another process, finishes its report first. The
+  // wait is bounded (an import stopped in a debugger must not freeze this
+  // one) and does not hold the process's lock, so the dialog stays alive.
+  guard.unlock();
+  std::string why;
+  const report_files::Handle lock = report_files::Lock(
+      report_files::LockPath(platform::NativePath(path)), std::chrono::seconds(30), &why);
+  guard.lock();
+  state.lock = lock;
+  if (lock == report_files::kNone && !why.empty()) {
+    // Its entries are not mixed into another import's report.
+    state.reportHeld = true;
+    NoteFailure(Quoted(path) + ": " + why);
+    return;
+  }
   // The report holds this import alone. Only a file or a link is removed;
   // anything else at the path stays, and the entries will say so.
-  report_files::RemoveFileOrLink(path);
+  report_files::RemoveFileOrLink(platform::NativePath(path));
 }
 
 ReportSession::~ReportSession() {
@@ -323,6 +357,13 @@ ReportListener SetReportListener(ReportListener listener) {
 }
 
 namespace report_testing {
+void KeepReportInMemory(bool inMemory) {
+  std::lock_guard<std::recursive_mutex> guard(ReportLock());
+  State().inMemory = inMemory;
+}
+
+const std::string& ReportInMemory() { return State().memory; }
+
 void ResetReportState(const CString& moduleDirectory) {
   ReportState& state = State();
   state.moduleDirectory = moduleDirectory;

@@ -106,4 +106,8 @@ namespace report_testing {
 // Starts the process-wide report state afresh as if the program lived in
 // moduleDirectory (ending in '/'): the Log folder is looked for again.
 void ResetReportState(const CString& moduleDirectory);
+// Keeps the report's bytes in memory instead of a file (the import's fuzz
+// target runs thousands of imports a second); each session starts it afresh.
+void KeepReportInMemory(bool inMemory);
+const std::string& ReportInMemory();
 }  // namespace report_testing

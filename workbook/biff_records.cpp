@@ -1,6 +1,6 @@
 #include "workbook/biff_records.h"
 
-#include <iconv.h>
+#include "os/iconv.h"
 
 #include <algorithm>
 #include <cstring>

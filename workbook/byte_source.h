@@ -1,45 +1,14 @@
 #pragma once
-// The bytes of a workbook file, read at given offsets: a file on disk (read
-// with pread, or ReadFile at an offset on Windows) or a copy held in memory. Shared by the ZIP and
-// the OLE2 container readers; its size is taken once, when it is opened.
-#include <cstddef>
+// The engine reads a workbook's bytes through os::ByteSource, and the
+// little-endian fields of the container formats from its buffers.
 #include <cstdint>
-#include <memory>
-#include <string>
+
+#include "os/byte_source.h"
 
 namespace workbook {
 
-class ByteSource {
- public:
-  // Throws CannotOpen when the file cannot be opened or its size read.
-  static std::shared_ptr<const ByteSource> OpenFile(const std::string& path);
-  static std::shared_ptr<const ByteSource> FromMemory(std::string bytes);
-  ~ByteSource();
-  ByteSource(const ByteSource&) = delete;
-  ByteSource& operator=(const ByteSource&) = delete;
+using os::ByteSource;
 
-  std::uint64_t size() const { return size_; }
-  // Up to n bytes at offset (fewer only at the end); throws CannotOpen when
-  // the system fails to read.
-  std::size_t ReadAt(std::uint64_t offset, std::size_t n, void* out) const;
-  // Exactly n bytes at offset; false when the source ends first.
-  bool ReadExactAt(std::uint64_t offset, std::size_t n, void* out) const;
-
- private:
-  ByteSource(std::intptr_t file, std::uint64_t size, std::string bytes)
-      : file_(file), size_(size), bytes_(std::move(bytes)) {}
-  // The system's part, one file per system: the open file's size, n bytes
-  // at offset into out (fewer only at its end), closing it.
-  static std::shared_ptr<const ByteSource> OpenSystemFile(const std::string& path);
-  std::size_t ReadFileAt(std::uint64_t offset, std::size_t n, void* out) const;
-  void CloseFile();
-
-  std::intptr_t file_;  // -1 for bytes in memory
-  std::uint64_t size_;
-  std::string bytes_;
-};
-
-// Little-endian fields of the container formats, read from a byte buffer.
 inline std::uint16_t Le16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // iconv descriptors opened once per pair of character sets and thread, not
 // once per string: an import converts thousands of short texts.
-#include <iconv.h>
+#include "os/iconv.h"
 
 namespace workbook {
 

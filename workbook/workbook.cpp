@@ -29,8 +29,8 @@ std::unique_ptr<Workbook> OpenFromSource(std::shared_ptr<const ByteSource> sourc
 
 }  // namespace
 
-std::unique_ptr<Workbook> OpenWorkbook(const std::string& path) {
-  return OpenFromSource(ByteSource::OpenFile(path));
+std::unique_ptr<Workbook> OpenWorkbook(std::shared_ptr<const os::ByteSource> source) {
+  return OpenFromSource(std::move(source));
 }
 
 std::unique_ptr<Workbook> OpenWorkbookBytes(std::string bytes) {

@@ -9,6 +9,8 @@
 
 #include "workbook/cell.h"
 
+#include "os/byte_source.h"
+
 namespace workbook {
 
 struct SheetInfo {
@@ -41,9 +43,10 @@ class Workbook {
   virtual std::unique_ptr<SheetCursor> OpenSheet(std::size_t index) = 0;
 };
 
-// Opens the workbook at path (bytes on POSIX, UTF-8 on Windows); throws Error when it cannot be
-// read, is not a workbook, or is damaged.
-std::unique_ptr<Workbook> OpenWorkbook(const std::string& path);
+// Opens the workbook whose bytes the source holds; throws Error when it is
+// not a workbook or is damaged, and os::FileError when the system cannot
+// read the file.
+std::unique_ptr<Workbook> OpenWorkbook(std::shared_ptr<const os::ByteSource> source);
 // The same for a workbook file's bytes held in memory.
 std::unique_ptr<Workbook> OpenWorkbookBytes(std::string bytes);
 

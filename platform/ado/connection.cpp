@@ -1,5 +1,6 @@
 #include <new>
 
+#include "os/byte_source.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/faults.h"
 #include "platform/ado/query.h"
@@ -46,9 +47,11 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
   if (!path) Raise(E_FAIL, "The connection string names no Data Source.");
   const std::string shown = platform::DisplayUtf8(*path);
   try {
-    workbook_ = workbook::OpenWorkbook(platform::EnginePath(*path));
+    workbook_ = workbook::OpenWorkbook(os::ByteSource::OpenFile(platform::NativePath(*path)));
   } catch (const workbook::Error& e) {
     Raise(E_FAIL, OpenFailure(shown, e));
+  } catch (const os::FileError& e) {
+    Raise(E_FAIL, "Cannot open the workbook '" + shown + "': " + e.what() + ".");
   } catch (const std::bad_alloc&) {
     Raise(E_OUTOFMEMORY, "Not enough memory to open the workbook '" + shown + "'.");
   }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "os/file_error.h"
 #include "platform/ado/raise.h"
 #include "platform/codepage.h"
 #include "workbook/error.h"
@@ -77,6 +78,8 @@ class SheetRows : public RowSource {
     try {
       return f();
     } catch (const workbook::Error& e) {
+      Raise(E_FAIL, "Cannot read " + where_ + ": " + e.what() + ".");
+    } catch (const os::FileError& e) {  // the file could not be read any more
       Raise(E_FAIL, "Cannot read " + where_ + ": " + e.what() + ".");
     } catch (const std::bad_alloc&) {
       Raise(E_OUTOFMEMORY, "Not enough memory to read " + where_ + ".");

@@ -156,8 +156,8 @@ TEST_F(TpFiles, InputsThatAreNoTpFileAreRefusedWithTheReason) {
   const struct {
     std::string path, says;
   } cases[] = {
-      {dir_.dir() + "none.bin", "No such file or directory"},
-      {dir_.path().string(), "it is a folder, not a TP file"},
+      {dir_.dir() + "none.bin", "there is no file of that name"},
+      {dir_.path().string(), "it is a folder, not a file"},
       {fifo, "it is not a file (a device, a pipe or a socket)"},
       {"/dev/zero", "it is not a file (a device, a pipe or a socket)"},
   };

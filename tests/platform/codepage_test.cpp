@@ -19,8 +19,8 @@ TEST(Codepage, WindowsNarrowIsTheAnsiCodePageAndPathsSurviveIt) {
             "4E2D\x01"
             "661F 6B.xlsx");
   EXPECT_EQ(platform::WideFromNarrowLossless(narrow), name);
-  EXPECT_EQ(platform::EnginePath(narrow), "C:\\Kan\u00e4le\\\u4e2d\u661f 6B.xlsx");
-  EXPECT_EQ(platform::DisplayUtf8(std::string_view(narrow)), platform::EnginePath(narrow));
+  EXPECT_EQ(platform::NativePath(narrow).native(), L"C:\\Kan\u00e4le\\\u4e2d\u661f 6B.xlsx");
+  EXPECT_EQ(platform::NarrowFromNative(platform::NativePath(narrow)), narrow);
 }
 #endif
 

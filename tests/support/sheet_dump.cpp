@@ -30,7 +30,7 @@ std::string CellText(const workbook::Cell* cell) {
 }  // namespace
 
 SheetDump DumpSheet(const std::string& path, std::size_t sheet) {
-  auto book = workbook::OpenWorkbook(path);
+  auto book = workbook::OpenWorkbook(os::ByteSource::OpenFile(path));
   workbook::TableReader table(book->OpenSheet(sheet));
   SheetDump dump{table.ColumnNames(), {}};
   workbook::Row row;
@@ -46,7 +46,7 @@ SheetDump DumpSheet(const std::string& path, std::size_t sheet) {
 
 std::vector<std::string> SheetNames(const std::string& path) {
   std::vector<std::string> names;
-  const auto book = workbook::OpenWorkbook(path);
+  const auto book = workbook::OpenWorkbook(os::ByteSource::OpenFile(path));
   for (const auto& s : book->Sheets()) names.push_back(s.name);
   return names;
 }

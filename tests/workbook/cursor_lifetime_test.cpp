@@ -15,7 +15,7 @@ using namespace test_support;
 
 // Reads the sheet after its workbook is gone; returns its rows' first cells.
 std::vector<std::string> ReadAfterTheWorkbookIsGone(const std::string& path) {
-  auto book = workbook::OpenWorkbook(path);
+  auto book = workbook::OpenWorkbook(os::ByteSource::OpenFile(path));
   std::unique_ptr<workbook::SheetCursor> cursor = book->OpenSheet(0);
   book.reset();
   std::vector<std::string> firsts;

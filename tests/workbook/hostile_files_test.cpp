@@ -38,7 +38,7 @@ std::vector<RawMember> XlsxRawMembers(const XlsxLayout& layout) {
 // Reads every sheet of the file in full; returns the error it ended in.
 std::optional<workbook::Error> ReadAll(const std::string& path) {
   try {
-    auto book = workbook::OpenWorkbook(path);
+    auto book = workbook::OpenWorkbook(os::ByteSource::OpenFile(path));
     for (std::size_t i = 0; i < book->Sheets().size(); ++i) {
       workbook::TableReader table(book->OpenSheet(i));
       workbook::Row row;
@@ -47,6 +47,8 @@ std::optional<workbook::Error> ReadAll(const std::string& path) {
     }
   } catch (const workbook::Error& e) {
     return e;
+  } catch (const os::FileError& e) {  // the system would not read it
+    return workbook::Error(workbook::Error::Kind::CannotOpen, e.what());
   }
   return std::nullopt;
 }
@@ -225,7 +227,7 @@ TEST_F(HostileFiles, AHugeClaimInATinyFileCostsNothingItDoesNotNeed) {
                     "<dimension ref=\"A1:XFD1048576\"/>", ""}};
   const std::string path = PathOf("claim.xlsx");
   WriteXlsx(path, layout);
-  auto book = workbook::OpenWorkbook(path);
+  auto book = workbook::OpenWorkbook(os::ByteSource::OpenFile(path));
   workbook::TableReader table(book->OpenSheet(0));
   EXPECT_EQ(table.ColumnNames().size(), 16384u);
   workbook::Row row;

@@ -92,7 +92,7 @@ TEST_F(OdsReader, LibreOfficeErrorsAndPasswords) {
         "data manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry></manifest:manifest>"},
        {"content.xml", std::string("\x8f\x02\xa7 encrypted bytes")}});
   try {
-    workbook::OpenWorkbook(locked);
+    workbook::OpenWorkbook(os::ByteSource::OpenFile(locked));
     ADD_FAILURE() << "no error";
   } catch (const workbook::Error& e) {
     EXPECT_EQ(e.kind(), workbook::Error::Kind::Unsupported);
@@ -202,7 +202,7 @@ TEST_F(OdsReader, HostileContentEndsInAnErrorOrCostsNothing) {
   test_support::WriteZip(
       path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
              {"content.xml", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\">]><x/>"}});
-  EXPECT_THROW(workbook::OpenWorkbook(path), workbook::Error);
+  EXPECT_THROW(workbook::OpenWorkbook(os::ByteSource::OpenFile(path)), workbook::Error);
 }
 
 }  // namespace

@@ -263,8 +263,8 @@ TEST_F(XlsReader, Excel2To4WorksheetsAreOneTable) {
     EXPECT_EQ(dump.rows, (Rows{{"n:5150", "d:1462"}}));
   }
   try {
-    workbook::OpenWorkbook(
-        write(BiffStream().Record(0x0409, U16(0) + U16(0x0100) + U16(0)).bytes()));
+    workbook::OpenWorkbook(os::ByteSource::OpenFile(
+        write(BiffStream().Record(0x0409, U16(0) + U16(0x0100) + U16(0)).bytes())));
     ADD_FAILURE() << "no error";
   } catch (const workbook::Error& e) {
     EXPECT_NE(std::string(e.what()).find("Excel 4 workbooks"), std::string::npos) << e.what();

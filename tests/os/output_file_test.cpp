@@ -19,13 +19,13 @@
 #include <random>
 #include <thread>
 
-#include "platform/output_file.h"
+#include "os/output_file.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::OutputResult;
+using os::OutputResult;
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -44,7 +44,7 @@ class OutputFile : public ::testing::Test {
   std::string PathOf(const std::string& name) const { return (dir_.path() / name).string(); }
   OutputResult Write(const std::string& path, std::string_view bytes, bool keep = false) {
     error_.clear();
-    return platform::WriteOutputFile(path, bytes, keep, &error_);
+    return os::WriteOutputFile(path, bytes, keep, &error_);
   }
   TempDir dir_;
   std::string error_;
@@ -129,7 +129,6 @@ TEST_F(OutputFile, WhatIsNoFileDeviceOrPipeIsRefusedAndKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(Write(c.path, "tp"), OutputResult::Failed);
-    EXPECT_EQ(error_.find("cannot write '" + c.path + "': "), 0u) << error_;
     EXPECT_NE(error_.find(c.says), std::string::npos) << error_;
   }
   EXPECT_TRUE(S_ISSOCK(ModeOf(socketPath)));
@@ -140,8 +139,8 @@ TEST_F(OutputFile, WhatIsNoFileDeviceOrPipeIsRefusedAndKept) {
 // A writer killed before its rename leaves a temporary file behind; the
 // next write removes it, but not one that a living writer still holds.
 TEST_F(OutputFile, TemporaryFilesOfDeadWritersAreRemoved) {
-  const std::string orphan = PathOf(platform::TempFilePrefix("tp.bin") + "dead");
-  const std::string living = PathOf(platform::TempFilePrefix("tp.bin") + "live");
+  const std::string orphan = PathOf(os::TempFilePrefix("tp.bin") + "dead");
+  const std::string living = PathOf(os::TempFilePrefix("tp.bin") + "live");
   std::ofstream(orphan) << "half";
   std::ofstream(living) << "busy";
   const int held = ::open(living.c_str(), O_RDONLY);
@@ -163,9 +162,9 @@ TEST_F(OutputFile, AFileSizeLimitIsAnOrdinaryWriteError) {
     const rlimit limit{1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::string error;
-    const bool failed = platform::WriteOutputFile(path, std::string(4096, 'x'), false, &error) ==
-                        OutputResult::Failed;
-    ::_exit(failed && error == "cannot write '" + path + "': File too large" ? 0 : 1);
+    const bool failed =
+        os::WriteOutputFile(path, std::string(4096, 'x'), false, &error) == OutputResult::Failed;
+    ::_exit(failed && error == "File too large" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -186,7 +185,7 @@ TEST_F(OutputFile, WritersKilledAtRandomLeaveTheOldFileOrTheNew) {
     if (child == 0) {
       for (int i = 0;; ++i) {
         std::string error;
-        platform::WriteOutputFile(path, i % 2 ? first : second, false, &error);
+        os::WriteOutputFile(path, i % 2 ? first : second, false, &error);
       }
     }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));

@@ -1,4 +1,4 @@
-#include "iconv.h"
+#include "os/iconv_windows.h"
 
 #include <windows.h>
 

@@ -1,51 +1,40 @@
-// Workbook files on Windows: opened by their wide name, read at offsets.
+// Files on Windows: opened by their wide name, read at offsets.
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
-#include "platform/windows/system_message.h"
-#include "workbook/byte_source.h"
-#include "workbook/error.h"
+#include "os/byte_source.h"
 
-namespace workbook {
+namespace os {
 namespace {
 
 [[noreturn]] void ThrowCannotRead(DWORD error) {
-  throw Error(Error::Kind::CannotOpen, "cannot read the file: " + SystemMessage(error));
-}
-
-// The engine takes paths in UTF-8 on Windows, so that any file name opens.
-std::wstring WidePath(const std::string& path) {
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  return wide;
+  throw FileError(FileError::Kind::System,
+                  "cannot read the file: " + SystemReason(static_cast<int>(error)));
 }
 
 }  // namespace
 
-std::shared_ptr<const ByteSource> ByteSource::OpenSystemFile(const std::string& path) {
+std::shared_ptr<const ByteSource> ByteSource::OpenSystemFile(const std::filesystem::path& path) {
   const HANDLE file =
-      CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-      throw Error(Error::Kind::CannotOpen, "there is no file of that name");
+      throw FileError(FileError::Kind::Missing, "there is no file of that name");
     ThrowCannotRead(error);
   }
   BY_HANDLE_FILE_INFORMATION info{};
   const DWORD type = GetFileType(file);
   if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
     CloseHandle(file);
-    throw Error(Error::Kind::CannotOpen, "it is not a file (a device, a pipe or a socket)");
+    throw FileError(FileError::Kind::NotAFile, "it is not a file (a device, a pipe or a socket)");
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     CloseHandle(file);
-    throw Error(Error::Kind::CannotOpen, "it is a folder, not a file");
+    throw FileError(FileError::Kind::NotAFile, "it is a folder, not a file");
   }
   const std::uint64_t size =
       static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
@@ -76,4 +65,4 @@ std::size_t ByteSource::ReadFileAt(std::uint64_t offset, std::size_t n, void* ou
   return done;
 }
 
-}  // namespace workbook
+}  // namespace os

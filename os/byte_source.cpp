@@ -1,11 +1,11 @@
-#include "workbook/byte_source.h"
+#include "os/byte_source.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace workbook {
+namespace os {
 
-std::shared_ptr<const ByteSource> ByteSource::OpenFile(const std::string& path) {
+std::shared_ptr<const ByteSource> ByteSource::OpenFile(const std::filesystem::path& path) {
   return OpenSystemFile(path);
 }
 
@@ -33,4 +33,12 @@ bool ByteSource::ReadExactAt(std::uint64_t offset, std::size_t n, void* out) con
   return offset <= size_ && n <= size_ - offset && ReadAt(offset, n, out) == n;
 }
 
-}  // namespace workbook
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
+  const auto source = ByteSource::OpenFile(path);
+  if (source->size() > limit) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(source->size()), '\0');
+  bytes.resize(source->ReadAt(0, bytes.size(), bytes.data()));
+  return bytes;
+}
+
+}  // namespace os
