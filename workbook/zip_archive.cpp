@@ -1,3 +1,4 @@
+#include "workbook/ascii.h"
 #include "workbook/zip_archive.h"
 
 #include <zlib.h>
@@ -180,6 +181,14 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(std::shared_ptr<const ByteSource> s
       new ZipArchive(std::move(source), std::move(entries), directory->offset));
 }
 
+namespace {
+// A member name as OPC compares names: ASCII letter case ignored.
+std::string Folded(std::string name) {
+  for (char& c : name) c = ascii::ToLower(c);
+  return name;
+}
+}  // namespace
+
 ZipArchive::ZipArchive(std::shared_ptr<const ByteSource> source, std::vector<Entry> entries,
                        std::uint64_t directoryOffset)
     : source_(std::move(source)), entries_(std::move(entries)), directoryOffset_(directoryOffset) {
@@ -194,6 +203,8 @@ ZipArchive::ZipArchive(std::shared_ptr<const ByteSource> source, std::vector<Ent
     headerOffsets_.push_back(entry.localHeaderOffset);
   }
   std::sort(headerOffsets_.begin(), headerOffsets_.end());
+  byName_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) byName_.emplace(Folded(entries_[i].name), i);
   const auto shared = std::adjacent_find(headerOffsets_.begin(), headerOffsets_.end());
   if (shared != headerOffsets_.end()) {
     ThrowBrokenContainer("two members start at the same offset " + std::to_string(*shared));
@@ -207,10 +218,10 @@ std::uint64_t ZipArchive::NextRegion(std::uint64_t localHeaderOffset) const {
 }
 
 std::optional<std::uint64_t> ZipArchive::Find(const std::string& name) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (EqualsIgnoringCase(entries_[i].name, name)) return i;
-  }
-  return std::nullopt;
+  // An index, not a scan: a workbook of 10,000 sheets looks up each one.
+  const auto found = byName_.find(Folded(name));
+  if (found == byName_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::unique_ptr<ZipMember> ZipArchive::OpenMember(std::uint64_t index,
