@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/utils.h>
 #include <filesystem>
+#include <type_traits>
 
 #include "platform/codepage.h"
 
@@ -10,8 +11,19 @@ namespace {
 
 // File names as the program keeps them: the system's form of the name (its
 // bytes on POSIX, UTF-16 on Windows), narrowed losslessly.
+// wxString::fn_str() is a pointer where wxWidgets holds names as the system
+// does (Windows), a buffer where it converts them (GTK).
+template <typename Raw>
+std::filesystem::path NativeOf(const Raw& raw) {
+  if constexpr (std::is_pointer_v<Raw>) {
+    return std::filesystem::path(raw);
+  } else {
+    return std::filesystem::path(raw.data());
+  }
+}
+
 std::string PathOf(const wxString& name) {
-  return platform::NarrowFromNative(std::filesystem::path(name.fn_str().data()));
+  return platform::NarrowFromNative(NativeOf(name.fn_str()));
 }
 
 wxString NameOf(const std::string& path) {

@@ -1,5 +1,5 @@
-#include "workbook/ascii.h"
 #include "workbook/zip_archive.h"
+#include "workbook/ascii.h"
 
 #include <zlib.h>
 

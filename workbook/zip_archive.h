@@ -68,7 +68,7 @@ class ZipArchive {
 
   std::shared_ptr<const ByteSource> source_;
   std::vector<Entry> entries_;
-  std::vector<std::uint64_t> headerOffsets_;  // ascending, one per member
+  std::vector<std::uint64_t> headerOffsets_;               // ascending, one per member
   std::unordered_map<std::string, std::uint64_t> byName_;  // ASCII-lowercased name -> first member
   std::uint64_t directoryOffset_;
   std::shared_ptr<InflateBudget> budget_ = std::make_shared<InflateBudget>();

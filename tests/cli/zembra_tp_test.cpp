@@ -325,3 +325,80 @@ TEST_F(ZembraTp, AReportThatCannotBeWrittenIsToldNotClaimed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a bash script (the program is $Z in it); what it prints.
+std::string RunScript(const TempDir& dir, const std::string& text) {
+  const std::string script = (dir.path() / "run.sh").string();
+  std::ofstream(script) << "Z='" << ZEMBRA_TP << "'\n" << text << '\n';
+  return RunProgram(script, "bash").second;
+}
+
+// Standard output is an output like any other: the product never mixes with
+// messages, and a write that fails is an error with its reason.
+TEST(ZembraTpStandardOutput, TheProductAloneGoesToStandardOutput) {
+  TempDir dir;
+  const std::string image = (dir.path() / "img.bin").string();
+  const std::string book = kExamples + "/channels.xlsx";
+  const auto [status, said] =
+      RunProgram("build '" + book + "' -o /dev/stdout 2>/dev/null >'" + image + "'; echo $?");
+  EXPECT_EQ(said, "0\n");
+  const std::string bytes = ReadFileBytes(image);
+  EXPECT_EQ(bytes.size(), 2048u);
+  EXPECT_EQ(bytes.substr(0, 4), "info");
+  // Through a pipe, too; the summary goes to standard error.
+  EXPECT_EQ(RunProgram("build '" + book + "' -o /dev/stdout 2>/dev/null | wc -c").second, "2048\n");
+  EXPECT_NE(RunScript(dir, "\"$Z\" build '" + book + "' -o /dev/stdout 2>&1 >/dev/null")
+                .find("Wrote /dev/stdout: 6 satellites"),
+            std::string::npos);
+}
+
+TEST(ZembraTpStandardOutput, AFullDiskOnStandardOutputExitsThreeSayingWhy) {
+  TempDir dir;
+  const std::string book = kExamples + "/channels.xlsx";
+  const std::string image = (dir.path() / "img.bin").string();
+  ASSERT_EQ(RunProgram("build '" + book + "' -o '" + image + "'").first, 0);
+  for (const std::string& command :
+       std::vector<std::string>{"cells '" + book + "'", "check --json '" + book + "'",
+                                "show '" + image + "'", "--help"}) {
+    SCOPED_TRACE(command);
+    const std::string said = RunScript(dir, "\"$Z\" " + command + " 2>&1 >/dev/full; echo $?");
+    EXPECT_EQ(said.substr(said.size() - 2), "3\n") << said;
+    EXPECT_NE(said.find("cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << said;
+  }
+}
+
+TEST(ZembraTpStandardOutput, AClosedPipeEndsCellsAtOnce) {
+  // A workbook of many rows; `head -1` closes the pipe after the first line.
+  TempDir dir;
+  std::vector<ChannelRow> rows = {{"#A", "1", "9750", "10600"}};
+  for (int i = 0; i < 20000; ++i)
+    rows.push_back({"", std::to_string(10700 + i % 3000), "27500", "V"});
+  const std::string book = (dir.path() / "big.xlsx").string();
+  WriteChannelWorkbook(book, {{"S", rows}});
+  // With SIGPIPE ignored, as some shells and services run programs.
+  EXPECT_EQ(RunScript(dir, "trap '' PIPE\n\"$Z\" cells '" + book +
+                               "' 2>/dev/null | head -1 >/dev/null\necho ${PIPESTATUS[0]}"),
+            "3\n");
+}
+
+TEST(ZembraTpOutputs, ALinkUnderDevShmToAFileIsReplacedNotWrittenThrough) {
+  TempDir dir;
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  const std::string target = (dir.path() / "target").string();
+  std::ofstream(target) << "keep";
+  const std::string link = "/dev/shm/zembra-link-" + std::to_string(::getpid());
+  std::filesystem::create_symlink(target, link);
+  const auto [status, said] =
+      RunProgram("build '" + kExamples + "/channels.xlsx' -o '" + link + "'");
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_EQ(ReadFileBytes(target), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(link).size(), 2048u);
+  std::filesystem::remove(link);
+}
+
+}  // namespace
