@@ -60,6 +60,18 @@ bool Make(const std::string& path, bool constantMemory, bool withNotes, int chan
   return workbook_close(wb) == LXW_NO_ERROR;
 }
 
+// 10,000 sheets, the first with a satellite and a TP: check and build
+// --strict must stay linear in the number of sheets.
+bool MakeManySheets(const std::string& path) {
+  lxw_workbook* wb = workbook_new(path.c_str());
+  if (wb == nullptr) return false;
+  for (int k = 0; k < 10000; ++k) {
+    const std::string name = "S" + std::to_string(k);
+    ChannelSheet(workbook_add_worksheet(wb, name.c_str()), k == 0 ? 2 : 0);
+  }
+  return workbook_close(wb) == LXW_NO_ERROR;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +82,7 @@ int main(int argc, char** argv) {
   const std::string dir = std::string(argv[1]) + "/";
   const bool ok =
       Make(dir + "small.xlsx", false, false, 420) && Make(dir + "big.xlsx", true, false, 200000) &&
-      Make(dir + "big-sst.xlsx", false, false, 200000) && Make(dir + "wide.xlsx", true, true, 420);
+      Make(dir + "big-sst.xlsx", false, false, 200000) && Make(dir + "wide.xlsx", true, true, 420) &&
+      MakeManySheets(dir + "many-sheets.xlsx");
   return ok ? 0 : 1;
 }

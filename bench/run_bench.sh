@@ -18,7 +18,7 @@ tp=$build/zembra-tp-bench.bin
 zembra=$build/cli/zembra-tp
 timer=$build/bench/time_run
 mkdir -p "$wb"
-[ -f "$wb/wide.xlsx" ] || "$build/bench/make_workbooks" "$wb" || exit 1
+[ -f "$wb/many-sheets.xlsx" ] || "$build/bench/make_workbooks" "$wb" || exit 1
 cp "$here/data/small.xls" "$wb/small.xls"
 floor=""
 if [ -f "$peers/floor.c" ] && gcc -O2 -o "$build/bench-floor" "$peers/floor.c" -lzip -lexpat 2>/dev/null; then
@@ -107,6 +107,15 @@ have_py xlrd && { names+=(xlrd-need); cmd[xlrd-need]="/usr/bin/python3 $peers/re
 measure_case; report "${names[@]}"
 have_py xlrd && check "at least 10x faster than xlrd: $(ratio "${med[xlrd-need]}" "${med[zembra-build]}")x" "${med[xlrd-need]} >= 10 * ${med[zembra-build]}"
 xls_build_mem=${mem[zembra-build]}
+
+echo; echo "check on 10,000 sheets"
+names=(zembra-build zembra-check zembra-strict)
+cmd[zembra-build]="$zembra build $wb/many-sheets.xlsx -o $tp"
+cmd[zembra-check]="$zembra check $wb/many-sheets.xlsx"
+cmd[zembra-strict]="$zembra build --strict $wb/many-sheets.xlsx -o $tp"
+measure_case; report "${names[@]}"
+check "check within 3x build: $(ratio "${med[zembra-check]}" "${med[zembra-build]}")x" "${med[zembra-check]} <= 3 * ${med[zembra-build]}"
+check "build --strict within 3x build: $(ratio "${med[zembra-strict]}" "${med[zembra-build]}")x" "${med[zembra-strict]} <= 3 * ${med[zembra-build]}"
 
 echo; echo "peak memory of zembra-tp"
 for m in "$small_build_mem" "$wide_build_mem" "$big_cells_mem" "$sst_cells_mem" "$xls_build_mem"; do
