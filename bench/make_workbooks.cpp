@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   const std::string dir = std::string(argv[1]) + "/";
   const bool ok =
       Make(dir + "small.xlsx", false, false, 420) && Make(dir + "big.xlsx", true, false, 200000) &&
-      Make(dir + "big-sst.xlsx", false, false, 200000) && Make(dir + "wide.xlsx", true, true, 420) &&
-      MakeManySheets(dir + "many-sheets.xlsx");
+      Make(dir + "big-sst.xlsx", false, false, 200000) &&
+      Make(dir + "wide.xlsx", true, true, 420) && MakeManySheets(dir + "many-sheets.xlsx");
   return ok ? 0 : 1;
 }

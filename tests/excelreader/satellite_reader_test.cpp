@@ -9,6 +9,7 @@
 
 #include "ExcelReader/source/SatelliteReader.h"
 #include "ExcelReader/source/TpImport.h"
+#include "os/system.h"
 #include "platform/codepage.h"
 #include "report/LogStd.h"
 #include "support/channel_workbook.h"
@@ -371,9 +372,9 @@ TEST_F(SatelliteImport, FileNamesInOtherCharacterSetsOpen) {
       << r.outcome.entries[1].message;
 }
 
-#ifdef _WIN32
 // On Windows a name with characters the ANSI code page lacks opens too.
 TEST_F(SatelliteImport, WindowsFileNamesOutsideTheCodePageOpen) {
+  if (!os::kWindows) GTEST_SKIP() << "Windows only";
   const auto good = Import({{"Ku", {Sat("Astra"), Tp("10729")}}});
   ASSERT_TRUE(good.outcome.good);
   const std::filesystem::path copy =
@@ -385,7 +386,6 @@ TEST_F(SatelliteImport, WindowsFileNamesOutsideTheCodePageOpen) {
   EXPECT_TRUE(r.outcome.good);
   EXPECT_EQ(r.image, good.image);
 }
-#endif
 
 TEST_F(SatelliteImport, AfterASatelliteRefusedForCapacityLaterTpsBelongToNoSatellite) {
   // 109 satellites fill the image; the 110th is refused and ends its table.

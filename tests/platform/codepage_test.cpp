@@ -1,15 +1,16 @@
 // Narrowing and widening through the locale's character set.
 #include <gtest/gtest.h>
 
+#include "os/system.h"
 #include "platform/codepage.h"
 #include "support/posix_only.h"
 
 namespace {
 
-#ifdef _WIN32
 // On Windows narrow texts are in the ANSI code page; the characters of a
 // path that the code page lacks ride as marks and come back whole.
 TEST(Codepage, WindowsNarrowIsTheAnsiCodePageAndPathsSurviveIt) {
+  if (!os::kWindows) GTEST_SKIP() << "Windows only";
   if (platform::NarrowCharset() != "CP1252") GTEST_SKIP() << "written for code page 1252";
   EXPECT_EQ(platform::NarrowFromWide(u"T\u00fcrksat \u4e2d"), "T\xfcrksat ?");
   const std::u16string name = u"C:\\Kan\u00e4le\\\u4e2d\u661f 6B.xlsx";
@@ -19,10 +20,9 @@ TEST(Codepage, WindowsNarrowIsTheAnsiCodePageAndPathsSurviveIt) {
             "4E2D\x01"
             "661F 6B.xlsx");
   EXPECT_EQ(platform::WideFromNarrowLossless(narrow), name);
-  EXPECT_EQ(platform::NativePath(narrow).native(), L"C:\\Kan\u00e4le\\\u4e2d\u661f 6B.xlsx");
+  EXPECT_EQ(platform::NativePath(narrow).wstring(), L"C:\\Kan\u00e4le\\\u4e2d\u661f 6B.xlsx");
   EXPECT_EQ(platform::NarrowFromNative(platform::NativePath(narrow)), narrow);
 }
-#endif
 
 TEST(Codepage, PlainCLocaleCountsAsUtf8) {
   SKIP_ON_WINDOWS("a C locale narrows to UTF-8");

@@ -1,16 +1,5 @@
 #include "support/biff_writer.h"
 
-#ifdef _WIN32
-#include <fstream>
-
-#include "support/raw_containers.h"
-#else
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-utils.h>
-#endif
-
 #include <cstring>
 #include <stdexcept>
 
@@ -57,37 +46,5 @@ std::string Biff8Workbook(const std::string& globalRecords, const std::string& s
 void WriteOle2(const std::string& path, const std::string& streamName, const std::string& stream) {
   WriteOle2(path, {{streamName, stream}});
 }
-
-#ifdef _WIN32
-// libgsf does not build for Windows: files of one stream come from the
-// byte-level writer; the tests of other layouts run on Linux only.
-void WriteOle2(const std::string& path,
-               const std::vector<std::pair<std::string, std::string>>& streams,
-               unsigned sectorSize) {
-  if (streams.size() != 1 || sectorSize != 512)
-    throw std::runtime_error("only OLE2 files of one stream are written here");
-  std::ofstream(path, std::ios::binary) << RawOle2(streams[0].first, streams[0].second);
-}
-#else
-void WriteOle2(const std::string& path,
-               const std::vector<std::pair<std::string, std::string>>& streams,
-               unsigned sectorSize) {
-  gsf_init();
-  GError* error = nullptr;
-  GsfOutput* file = gsf_output_stdio_new(path.c_str(), &error);
-  if (file == nullptr) throw std::runtime_error("cannot create " + path);
-  GsfOutfile* ole = gsf_outfile_msole_new_full(file, sectorSize, 64);
-  for (const auto& [name, bytes] : streams) {
-    GsfOutput* child = gsf_outfile_new_child(ole, name.c_str(), FALSE);
-    gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
-    gsf_output_close(child);
-    g_object_unref(child);
-  }
-  gsf_output_close(GSF_OUTPUT(ole));
-  g_object_unref(ole);
-  g_object_unref(file);
-}
-
-#endif
 
 }  // namespace test_support

@@ -4,8 +4,7 @@
 // reason; the Windows behaviour has tests of its own.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#define SKIP_ON_WINDOWS(why) GTEST_SKIP() << "POSIX only: " << why
-#else
-#define SKIP_ON_WINDOWS(why) static_cast<void>(0)
-#endif
+#include "os/system.h"
+
+#define SKIP_ON_WINDOWS(why) \
+  if (os::kWindows) GTEST_SKIP() << "POSIX only: " << why

@@ -17,18 +17,15 @@ class TempDir {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-#ifdef _WIN32
+    // A random name made with create_directory, which fails on a name that
+    // is taken: the same on every system.
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-      path_ = std::filesystem::temp_directory_path() / (name + std::to_string(random()));
+      path_ = std::filesystem::temp_directory_path() /
+              (name + std::to_string(random()) + std::to_string(random()));
       if (std::filesystem::create_directory(path_)) break;
       if (attempt == 100) throw std::runtime_error("cannot make a temporary folder");
     }
-#else
-    std::string pattern = (std::filesystem::temp_directory_path() / (name + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-#endif
   }
   ~TempDir() {
     std::error_code ec;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "os/system.h"
 #include "support/biff_writer.h"
 #include "support/fuzz_seeds.h"
 #include "support/sheet_dump.h"
@@ -193,10 +194,10 @@ TEST_F(XlsReader, Biff5MacCodePagesOrAClearRefusal) {
   EXPECT_EQ(DumpSheet(book(10029)).columns, Names{"ĄąęÍ"});
   KeepAsFuzzSeed(book(10029), "biff5-mac-central-european.xls");
   // Mac Greek: Windows converts it, glibc has no converter and says so.
-#ifdef _WIN32
-  EXPECT_EQ(DumpSheet(book(10006)).columns.size(), 1u);
-  return;
-#endif
+  if (os::kWindows) {
+    EXPECT_EQ(DumpSheet(book(10006)).columns.size(), 1u);
+    return;
+  }
   try {
     DumpSheet(book(10006));
     ADD_FAILURE() << "no error";
