@@ -75,6 +75,10 @@ std::vector<KindCase> KindCases() {
     const auto block = KuBlock("S" + std::to_string(k), 20);
     full.insert(full.end(), block.begin(), block.end());
   }
+  // An error cell in the name column reads as no "#", to the import and to
+  // the count of the rows it did not read.
+  std::vector<ChannelRow> fullWithErrorName = full;
+  fullWithErrorName.push_back({"=#N/A", "10714", "27500", "H"});
   ChannelTable ku{"Ku band", {kKuSatellite, Tp(10714), Tp(11778, "V")}};
   std::vector<ChannelRow> emptyRun = {kKuSatellite, Tp(10714)};
   for (int i = 0; i < 15; ++i) emptyRun.push_back({"", "", "", ""});
@@ -123,6 +127,13 @@ std::vector<KindCase> KindCases() {
        4,
        "1982 of 2016 record bytes used, 21 satellites and 401 TPs): this TP and 2 satellite rows "
        "and 58 TP rows after it"},
+      {"an error cell in a name after a full TP file",
+       {{"Full", fullWithErrorName}},
+       "capacity",
+       "Full",
+       424,
+       4,
+       "this TP and 2 satellite rows and 59 TP rows after it"},
       {"units after a number",
        {{"C band", {kCSatellite, {"", "3706 MHz", "27500", "H"}}}},
        "number-read-in-part",

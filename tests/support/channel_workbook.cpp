@@ -1,7 +1,5 @@
 #include "support/channel_workbook.h"
 
-#include <cstdlib>
-
 #include "support/zip_writer.h"
 #include "workbook/text_util.h"
 
@@ -29,10 +27,8 @@ std::string EscapeXml(const std::string& text) {
 }
 
 bool IsNumber(const std::string& text) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  return *end == '\0' && text.find_first_of(" \t") == std::string::npos;
+  double value = 0;
+  return workbook::ParseDouble(text, value) && text.find_first_of(" \t") == std::string::npos;
 }
 
 std::string RowXml(std::uint32_t row, const ChannelRow& cells) {
@@ -42,7 +38,11 @@ std::string RowXml(std::uint32_t row, const ChannelRow& cells) {
     if (text.empty()) continue;
     const std::string ref =
         workbook::ColumnName(static_cast<std::uint32_t>(c)) + std::to_string(row + 1);
-    if (IsNumber(text)) {
+    if (text == "=TRUE" || text == "=FALSE") {
+      xml += "<c r=\"" + ref + "\" t=\"b\"><v>" + (text == "=TRUE" ? "1" : "0") + "</v></c>";
+    } else if (text.rfind("=#", 0) == 0) {
+      xml += "<c r=\"" + ref + "\" t=\"e\"><v>" + EscapeXml(text.substr(1)) + "</v></c>";
+    } else if (IsNumber(text)) {
       xml += "<c r=\"" + ref + "\"><v>" + text + "</v></c>";
     } else {
       const std::string value = text[0] == '\'' ? text.substr(1) : text;

@@ -9,7 +9,8 @@ namespace test_support {
 
 // Four cell texts a row. "" leaves the cell out; a text that reads whole as
 // a number is written as a number cell, any other as a text cell; a leading
-// "'" forces text.
+// "'" forces text; "=TRUE" and "=FALSE" are boolean cells and "=#N/A" (any
+// "=#...") an error cell.
 using ChannelRow = std::vector<std::string>;
 
 struct ChannelTable {
