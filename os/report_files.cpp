@@ -38,8 +38,7 @@ Handle Lock(const fs::path& lockPath, std::chrono::milliseconds wait, std::strin
   for (auto pause = std::chrono::milliseconds(1);;
        pause = std::min(pause * 2, decltype(pause)(100))) {
     Handle lock = kNone;
-    if (detail::TryLock(lockPath, &lock, why)) return lock;
-    if (lock == kNone && !why->empty()) return kNone;
+    if (detail::TryLock(lockPath, &lock)) return lock;
     if (std::chrono::steady_clock::now() >= end) {
       *why = "another import still holds the report after " +
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +

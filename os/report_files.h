@@ -36,7 +36,9 @@ bool Append(Handle file, std::string_view bytes, std::string* why);
 bool Close(Handle file, std::string* why);
 
 // Takes the lock, waiting at most `wait` for another process that holds it.
-// kNone, with *why, when the lock file cannot be opened or the wait ran out.
+// kNone, with *why, when the wait ran out; kNone alone when the lock file
+// cannot be had (the report is then written without it, and its own
+// failures are told).
 Handle Lock(const std::filesystem::path& lockPath, std::chrono::milliseconds wait,
             std::string* why);
 void Unlock(Handle lock);
@@ -56,9 +58,9 @@ bool IsSystemProgramFolder(const std::filesystem::path& folder);
 // Where per-user state lives ($XDG_STATE_HOME, %LOCALAPPDATA%); empty when
 // unknown.
 std::filesystem::path UserStateFolder();
-// One try of the lock: true when taken, false when another holds it; kNone
-// in *lock with *why when the lock file cannot be opened.
-bool TryLock(const std::filesystem::path& lockPath, Handle* lock, std::string* why);
+// One try of the lock: true when taken or when there is none to take (kNone
+// in *lock), false when another process holds it.
+bool TryLock(const std::filesystem::path& lockPath, Handle* lock);
 }  // namespace detail
 
 }  // namespace os::report_files

@@ -50,25 +50,18 @@ fs::path UserStateFolder() {
   return {};
 }
 
-bool TryLock(const fs::path& lockPath, Handle* lock, std::string* why) {
+bool TryLock(const fs::path& lockPath, Handle* lock) {
+  *lock = kNone;
   const int fd =
       ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *why = "cannot open the lock file: " + SystemReason(errno);
-    return false;
-  }
+  if (fd < 0) return true;  // no lock to be had
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK) return false;  // another holds it
-    // A file system without locks: the report is written without one.
-    if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
-      *lock = kNone;
-      return true;
-    }
-    *why = "cannot lock the lock file: " + SystemReason(error);
-    return false;
+    // Another process holds it; or a file system without locks, where the
+    // report is written without one.
+    return error != EWOULDBLOCK;
   }
   *lock = fd;
   return true;

@@ -45,14 +45,12 @@ fs::path UserStateFolder() {
   return local != nullptr && *local != L'\0' ? fs::path(local) : fs::path();
 }
 
-bool TryLock(const fs::path& lockPath, Handle* lock, std::string* why) {
+bool TryLock(const fs::path& lockPath, Handle* lock) {
+  *lock = kNone;
   const HANDLE file = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    *why = "cannot open the lock file: " + LastSystemReason();
-    return false;
-  }
+  if (file == INVALID_HANDLE_VALUE) return true;  // no lock to be had
   OVERLAPPED whole{};
   if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
     *lock = reinterpret_cast<Handle>(file);
@@ -60,9 +58,7 @@ bool TryLock(const fs::path& lockPath, Handle* lock, std::string* why) {
   }
   const DWORD error = GetLastError();
   CloseHandle(file);
-  if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
-    *why = "cannot lock the lock file: " + SystemReason(static_cast<int>(error));
-  return false;
+  return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
 }
 
 }  // namespace detail

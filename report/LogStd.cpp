@@ -42,7 +42,8 @@ struct ReportState {
   CString logFolder;             // chosen by the first GetReportPath
   std::string logFolderProblem;  // why the Log folder beside the program cannot be used
   bool reportHeld = false;       // another import held the report past the wait
-  bool inMemory = false;         // entries go to `memory`, not to a file (fuzzing)
+  std::chrono::milliseconds lockWait = std::chrono::seconds(30);
+  bool inMemory = false;  // entries go to `memory`, not to a file (fuzzing)
   std::string memory;
   CString todaysPath;  // the report file of todaysDate (yyyymmdd)
   int todaysDate = 0;
@@ -319,10 +320,11 @@ ReportSession::ReportSession() {
   // Another import, in another process, finishes its report first. The
   // wait is bounded (an import stopped in a debugger must not freeze this
   // one) and does not hold the process's lock, so the dialog stays alive.
+  const auto wait = state.lockWait;
   guard.unlock();
   std::string why;
-  const report_files::Handle lock = report_files::Lock(
-      report_files::LockPath(platform::NativePath(path)), std::chrono::seconds(30), &why);
+  const report_files::Handle lock =
+      report_files::Lock(report_files::LockPath(platform::NativePath(path)), wait, &why);
   guard.lock();
   state.lock = lock;
   if (lock == report_files::kNone && !why.empty()) {
@@ -357,6 +359,11 @@ ReportListener SetReportListener(ReportListener listener) {
 }
 
 namespace report_testing {
+void SetLockWait(std::chrono::milliseconds wait) {
+  std::lock_guard<std::recursive_mutex> guard(ReportLock());
+  State().lockWait = wait;
+}
+
 void KeepReportInMemory(bool inMemory) {
   std::lock_guard<std::recursive_mutex> guard(ReportLock());
   State().inMemory = inMemory;

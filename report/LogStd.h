@@ -6,6 +6,7 @@
 // Writing never fails outward: an entry that cannot be written is dropped
 // (and a ReportSession remembers that it was).
 #include <array>
+#include <chrono>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -106,6 +107,8 @@ namespace report_testing {
 // Starts the process-wide report state afresh as if the program lived in
 // moduleDirectory (ending in '/'): the Log folder is looked for again.
 void ResetReportState(const CString& moduleDirectory);
+// How long a session waits for another process's import (30 s unless set).
+void SetLockWait(std::chrono::milliseconds wait);
 // Keeps the report's bytes in memory instead of a file (the import's fuzz
 // target runs thousands of imports a second); each session starts it afresh.
 void KeepReportInMemory(bool inMemory);

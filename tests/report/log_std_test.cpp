@@ -279,6 +279,80 @@ TEST_F(ReportTest, ConcurrentImportsTakeTurnsOnTheReport) {
   ::close(signals[1]);
 }
 
+// An import that holds the report and does not end (stopped in a debugger,
+// or hung) keeps the next one waiting only so long; the next one then says
+// so, and writes nothing into the other's report.
+TEST_F(ReportTest, AnImportThatNeverEndsKeepsTheNextOneWaitingOnlySoLong) {
+  int signals[2];
+  ASSERT_EQ(::pipe(signals), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ReportSession session;
+    CLogStd(__LINE__, CLogStd::LevelError).WriteText("the stuck import");
+    (void)!::write(signals[1], "r", 1);
+    ::pause();  // holds the report until killed
+    ::_exit(0);
+  }
+  char token = 0;
+  ASSERT_EQ(::read(signals[0], &token, 1), 1);
+  report_testing::SetLockWait(std::chrono::milliseconds(200));
+  std::string failure;
+  {
+    ReportSession session;
+    CLogStd(__LINE__, CLogStd::LevelError).WriteText("Open excel file failed!");
+    failure = session.WriteFailure();
+  }
+  report_testing::SetLockWait(std::chrono::seconds(30));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(signals[0]);
+  ::close(signals[1]);
+  EXPECT_NE(failure.find("another import still holds the report"), std::string::npos) << failure;
+  EXPECT_EQ(ReportBytes().find("Open excel file failed!"), std::string::npos);
+}
+
+// A Log folder that cannot be made, and no per-user folder to fall back on:
+// the operator is told why the folder could not be made, not that the
+// report file is missing.
+TEST_F(ReportTest, ALogFolderThatCannotBeMadeSaysWhy) {
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedState = oldState ? oldState : "", savedHome = oldHome ? oldHome : "";
+  ::unsetenv("XDG_STATE_HOME");
+  ::unsetenv("HOME");
+  const struct {
+    const char* name;
+    std::function<bool()> make;  // false: this case cannot be made here
+    const char* says;
+  } cases[] = {
+      {"a file named Log",
+       [&] {
+         std::ofstream(program_.path() / "Log") << "not a folder";
+         return true;
+       },
+       "the Log folder cannot be used: 'Log' is there but is not a folder"},
+      {"a folder without write permission",
+       [&] { return ::geteuid() != 0 && ::chmod(program_.path().c_str(), 0500) == 0; },
+       "the Log folder cannot be used: cannot make the folder: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    report_testing::ResetReportState(program_.dir());
+    if (!c.make()) continue;  // root makes folders anywhere
+    std::string failure;
+    {
+      ReportSession session;
+      CLogStd(__LINE__, CLogStd::LevelError).WriteText("Open excel file failed!");
+      failure = session.WriteFailure();
+    }
+    ::chmod(program_.path().c_str(), 0700);
+    fs::remove_all(program_.path() / "Log");
+    EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
+  }
+  if (oldState) ::setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(ReportTest, ListenerHearsEveryEntry) {
   std::vector<std::pair<int, std::string>> heard;
   ReportListener previous = SetReportListener(
