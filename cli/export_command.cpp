@@ -102,7 +102,8 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
   for (std::size_t k = 0; k < image->satellites.size(); ++k) {
     const SatelliteInfo& s = image->satellites[k];
     ++row;
-    worksheet_write_string(sheet, row, 0, ("#" + NameUtf8(s, options)).c_str(), nullptr);
+    worksheet_write_string(sheet, row, 0, rules::SatelliteNameText(NameUtf8(s, options)).c_str(),
+                           nullptr);
     // The image does not keep a satellite's longitude.
     worksheet_write_string(sheet, row, 1, "unknown", nullptr);
     worksheet_write_number(sheet, row, 2, s.localFre1(), nullptr);

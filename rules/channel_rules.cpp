@@ -23,6 +23,8 @@ std::string_view SatelliteName(std::string_view nameText) {
   return mark == std::string_view::npos ? std::string_view() : nameText.substr(mark + 1);
 }
 
+std::string SatelliteNameText(std::string_view name) { return "#" + std::string(name); }
+
 std::int32_t ReadNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && ascii::IsSpace(text[i])) ++i;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace rules {
@@ -31,6 +32,8 @@ bool IsSkippedRow(const std::string_view (&texts)[kColumnCount]);
 bool IsSatelliteRow(std::string_view nameText);
 // The satellite's name: the text after the first "#".
 std::string_view SatelliteName(std::string_view nameText);
+// The name cell's text that gives a satellite this name.
+std::string SatelliteNameText(std::string_view name);
 
 // A text read as C's strtol reads base 10 (white space, a sign, digits up to
 // the first other byte; none gives 0), clamped to the signed 32-bit range.
