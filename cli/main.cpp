@@ -59,8 +59,9 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   app.footer(
       "Exit status: 0 done; 1 the import failed (also when the workbook cannot be read), the\n"
       "TP file has findings, or the TP files differ; 2 wrong usage, or a TP file that cannot\n"
-      "be read (or, for diff, is no valid TP file); 3 the output cannot be written; 4 check\n"
-      "found something in a workbook that imports, or build --strict refused to write.\n"
+      "be read (or, for diff, is no valid TP file); 3 the output (standard output included)\n"
+      "cannot be written; 4 check found something in a workbook that imports, or build\n"
+      "--strict refused to write.\n"
       "Reports: Log/YYYY-MM-DD.log.html beside the program, or\n"
       "$XDG_STATE_HOME/zembra-tool/Log/ (~/.local/state/zembra-tool/Log/) for an installed one.\n"
       "Examples:\n"

@@ -349,7 +349,9 @@ ReportSession::~ReportSession() {
 
 std::string ReportSession::WriteFailure() const {
   std::lock_guard<std::recursive_mutex> guard(ReportLock());
-  FlushSession();
+  // Closed here, not when the session ends, so that an error the close
+  // reports is told too; a later entry opens the report again.
+  CloseSessionFile();
   return State().failure;
 }
 

@@ -92,8 +92,8 @@ class ReportSession {
   ReportSession(const ReportSession&) = delete;
   ReportSession& operator=(const ReportSession&) = delete;
 
-  // Empty while every entry of the session reached the report; else why one
-  // did not (the file and the system's reason).
+  // Empty while every entry of the session reached the report, the close
+  // included; else why one did not (the file and the system's reason).
   std::string WriteFailure() const;
 };
 

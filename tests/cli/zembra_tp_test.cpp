@@ -352,6 +352,15 @@ TEST(ZembraTpStandardOutput, TheProductAloneGoesToStandardOutput) {
   EXPECT_NE(RunScript(dir, "\"$Z\" build '" + book + "' -o /dev/stdout 2>&1 >/dev/null")
                 .find("Wrote /dev/stdout: 6 satellites"),
             std::string::npos);
+  // export through a link to /dev/stdout: the workbook alone.
+  const std::string link = (dir.path() / "out.xlsx").string();
+  std::filesystem::create_symlink("/dev/stdout", link);
+  const std::string exported = (dir.path() / "exported.xlsx").string();
+  EXPECT_EQ(RunScript(dir, "\"$Z\" export '" + image + "' -o '" + link + "' 2>/dev/null >'" +
+                               exported + "'; echo $?"),
+            "0\n");
+  EXPECT_EQ(ReadFileBytes(exported).substr(0, 2), "PK");
+  EXPECT_EQ(ReadFileBytes(exported).find("Wrote"), std::string::npos);
 }
 
 TEST(ZembraTpStandardOutput, AFullDiskOnStandardOutputExitsThreeSayingWhy) {
@@ -359,9 +368,14 @@ TEST(ZembraTpStandardOutput, AFullDiskOnStandardOutputExitsThreeSayingWhy) {
   const std::string book = kExamples + "/channels.xlsx";
   const std::string image = (dir.path() / "img.bin").string();
   ASSERT_EQ(RunProgram("build '" + book + "' -o '" + image + "'").first, 0);
-  for (const std::string& command :
-       std::vector<std::string>{"cells '" + book + "'", "check --json '" + book + "'",
-                                "show '" + image + "'", "--help"}) {
+  const std::string other = (dir.path() / "other.bin").string();
+  ASSERT_EQ(RunProgram("build '" + kExamples + "/channels.ods' -o '" + other + "'").first, 0);
+  std::string changed = ReadFileBytes(other);
+  changed[33] ^= 1;  // another local frequency: diff has something to say
+  std::ofstream(other, std::ios::binary | std::ios::trunc) << changed;
+  for (const std::string& command : std::vector<std::string>{
+           "cells '" + book + "'", "check --json '" + book + "'", "show '" + image + "'",
+           "diff '" + image + "' '" + other + "'", "--help"}) {
     SCOPED_TRACE(command);
     const std::string said = RunScript(dir, "\"$Z\" " + command + " 2>&1 >/dev/full; echo $?");
     EXPECT_EQ(said.substr(said.size() - 2), "3\n") << said;
