@@ -1,6 +1,8 @@
 // The system's reasons on POSIX systems.
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "os/file_error.h"
 
