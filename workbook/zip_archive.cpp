@@ -261,14 +261,15 @@ std::optional<std::string> ZipArchive::ReadSmall(const std::string& name, std::s
   const auto index = Find(name);
   if (!index) return std::nullopt;
   auto member = OpenMember(*index, name);
-  std::string text(limit, '\0');
-  std::size_t filled = 0;
-  while (filled < limit) {
-    const std::size_t n = member->Read(text.data() + filled, limit - filled);
+  // Grown as the member is read, not made `limit` bytes at once: a
+  // manifest of a few hundred bytes must not cost a megabyte.
+  std::string text;
+  char chunk[1 << 14];
+  while (text.size() < limit) {
+    const std::size_t n = member->Read(chunk, std::min(sizeof chunk, limit - text.size()));
     if (n == 0) break;
-    filled += n;
+    text.append(chunk, n);
   }
-  text.resize(filled);
   return text;
 }
 
