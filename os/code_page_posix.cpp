@@ -4,7 +4,7 @@
 
 namespace os {
 
-std::string SystemCodeset() {
+std::string_view SystemCodeset() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr ? codeset : "";
 }

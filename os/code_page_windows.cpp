@@ -1,12 +1,21 @@
 #include <windows.h>
 
+#include <string>
+
 #include "os/code_page.h"
 
 namespace os {
 
-std::string SystemCodeset() {
+std::string_view SystemCodeset() {
   const unsigned page = GetACP();
-  return page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(page);
+  if (page == CP_UTF8) return "UTF-8";
+  thread_local unsigned named = 0;
+  thread_local std::string name;
+  if (named != page) {
+    name = "CP" + std::to_string(page);
+    named = page;
+  }
+  return name;
 }
 
 }  // namespace os

@@ -67,7 +67,7 @@ bool CanConvert(const std::string& charset) {
 }
 
 std::string NarrowCharset() {
-  const std::string system = os::SystemCodeset();
+  const std::string system(os::SystemCodeset());
   const char* codeset = system.c_str();
   if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
       std::strcmp(codeset, "ASCII") == 0) {
@@ -249,7 +249,7 @@ std::u16string Utf16FromUtf8(std::string_view utf8) { return Utf16FromUtf8(utf8,
 namespace {
 // The common case, a UTF-8 locale, without building the charset's name.
 bool LocaleIsUtf8() {
-  const std::string codeset = os::SystemCodeset();
+  const std::string_view codeset = os::SystemCodeset();
   return codeset.empty() || codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
 }
 }  // namespace
