@@ -18,3 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 # The Windows tests run under Wine.
 find_program(ZEMBRA_WINE NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+# A clean Windows PC has no zlib1.dll: zlib is linked statically, like every
+# other library of the programs (see CMakeLists.txt).
+set(ZLIB_USE_STATIC_LIBS ON)

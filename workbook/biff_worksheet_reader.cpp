@@ -1,6 +1,5 @@
 #include "workbook/biff_worksheet_reader.h"
 
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -41,12 +40,13 @@ std::unique_ptr<OleStream> WholeFile(const std::shared_ptr<const ByteSource>& so
 struct SheetFormats {
   bool date1904 = false;
   CodePage codePage;
-  std::map<std::uint16_t, DateKind> formats;  // by format index
-  std::vector<std::uint16_t> xfFormats;       // BIFF3/4: format index by XF
+  std::vector<DateKind> formats;         // by format index: the FORMAT records in file order
+  std::vector<std::uint16_t> xfFormats;  // BIFF3/4: format index by XF
 
+  // Excel 2 to 4 have no built-in formats: an index past the file's own
+  // list is no date (BIFF8's built-in ids mean nothing here).
   DateKind KindOfFormat(std::uint16_t index) const {
-    const auto found = formats.find(index);
-    return found != formats.end() ? found->second : DateKindOfBuiltIn(index);
+    return index < formats.size() ? formats[index] : DateKind::None;
   }
 };
 
@@ -219,7 +219,6 @@ class BiffWorksheet : public Workbook {
 
  private:
   void ReadFormats(BiffRecordReader& reader, BiffRecord& record) {
-    std::uint16_t nextFormat = 0;
     while (reader.Next(record) && record.type != biff::kEof) {
       BiffCursor c(record);
       switch (record.type) {
@@ -231,14 +230,13 @@ class BiffWorksheet : public Workbook {
         case biff::kDateMode:
           formats_.date1904 = c.U16() == 1;
           break;
-        case biff2::kFormat:
-          formats_.formats[nextFormat++] = DateKindOf(c);
+        case biff2::kFormat:  // numbered by their order in the file
+          formats_.formats.push_back(DateKindOf(c));
           break;
-        case biff::kFormat: {  // BIFF4: with its index
-          const std::uint16_t index = c.U16();
-          formats_.formats[index] = DateKindOf(c);
+        case biff::kFormat:  // BIFF4: two unused bytes first, numbered by order too
+          c.U16();
+          formats_.formats.push_back(DateKindOf(c));
           break;
-        }
         case biff2::kXf3:
         case biff2::kXf4:
           c.U8();  // font

@@ -263,6 +263,28 @@ TEST_F(XlsReader, Excel2To4WorksheetsAreOneTable) {
     EXPECT_EQ(dump.columns, (Names{"h", "i"}));
     EXPECT_EQ(dump.rows, (Rows{{"n:5150", "d:1462"}}));
   }
+  // Excel 2-4 formats are numbered by their place in the file, whatever
+  // BIFF4's two leading bytes hold, and none is built in: index 28 here is
+  // "#,##0" with blanks, not BIFF8's built-in date 28.
+  {
+    BiffStream s;
+    s.Record(0x0409, U16(0) + U16(0x0010) + U16(0));
+    for (int k = 0; k < 28; ++k) s.Record(0x041E, U16(0) + U8(7) + "General");
+    s.Record(0x041E, U16(0) + U8(9) + "#,##0\"  \"");
+    s.Record(0x041E, U16(0) + U8(8) + "d.m.yyyy");
+    s.Record(0x0443, U8(0) + U8(28) + std::string(10, '\0'));  // XF 0: format 28
+    s.Record(0x0443, U8(0) + U8(29) + std::string(10, '\0'));  // XF 1: the date
+    s.Record(0x0443, U8(0) + U8(30) + std::string(10, '\0'));  // XF 2: no such format
+    s.Record(0x0204, Cell(0, 0) + U16(1) + "n").Record(0x0204, Cell(0, 1) + U16(1) + "d");
+    s.Record(0x0204, Cell(0, 2) + U16(1) + "x");
+    s.Record(0x0203, Cell(1, 0, 0) + F64(10600));
+    s.Record(0x0203, Cell(1, 1, 1) + F64(41704));
+    s.Record(0x0203, Cell(1, 2, 2) + F64(14));
+    s.Record(0x000A, "");
+    KeepAsFuzzSeed(write(s.bytes()), "excel4-formats-by-position.xls");
+    dump = DumpSheet(write(s.bytes()));
+    EXPECT_EQ(dump.rows, (Rows{{"n:10600", "d:41704", "n:14"}}));
+  }
   try {
     workbook::OpenWorkbook(os::ByteSource::OpenFile(
         write(BiffStream().Record(0x0409, U16(0) + U16(0x0100) + U16(0)).bytes())));
