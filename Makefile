@@ -42,11 +42,14 @@ WIN_ZIP  = $(WIN_DIR)/zembra-tool-$(VERSION)-win64.zip
 windows:
 	scripts/install-windows-deps $(CURDIR)/$(WIN_DIR)
 	$(WIN_CONFIGURE)
-	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp zembra-tool
+	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp zembra-tool notices
 	rm -rf $(WIN_DIR)/zip && mkdir -p $(WIN_DIR)/zip/zembra-tool-$(VERSION)/examples
 	cp $(WIN_DIR)/programs/app/zembra-tool.exe $(WIN_DIR)/programs/cli/zembra-tp.exe \
 	  $(WIN_DIR)/zip/zembra-tool-$(VERSION)/
 	sed 's/$$/\r/' docs/windows-README.txt >$(WIN_DIR)/zip/zembra-tool-$(VERSION)/README.txt
+	sed 's/$$/\r/' LICENSE >$(WIN_DIR)/zip/zembra-tool-$(VERSION)/LICENSE.txt
+	sed 's/$$/\r/' $(WIN_DIR)/programs/THIRD-PARTY-NOTICES.txt \
+	  >$(WIN_DIR)/zip/zembra-tool-$(VERSION)/THIRD-PARTY-NOTICES.txt
 	cp examples/channels.xlsx examples/channels.xls examples/channels.ods \
 	  $(WIN_DIR)/zip/zembra-tool-$(VERSION)/examples/
 	rm -f $(WIN_ZIP)
