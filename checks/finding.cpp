@@ -30,6 +30,8 @@ const char* KindName(FindingKind kind) {
       return "empty-rows";
     case FindingKind::Tuning:
       return "tuning";
+    case FindingKind::NameCodePage:
+      return "name-code-page";
   }
   return "unknown";
 }
@@ -41,6 +43,7 @@ bool LosesData(FindingKind kind) {
     case FindingKind::TpLimit:
     case FindingKind::Capacity:
     case FindingKind::NumberReadInPart:
+    case FindingKind::NameCodePage:
       return true;
     default:
       return false;

@@ -19,8 +19,9 @@ enum class FindingKind {
   SheetNotRead,        // a sheet without the four columns
   EmptyRows,           // a long run of empty rows
   Tuning,              // an intermediate frequency no tuner takes
+  NameCodePage,        // a name with characters the narrow code page cannot hold
 };
-constexpr int kFindingKinds = 13;
+constexpr int kFindingKinds = 14;
 
 // The kind's stable name, as zembra-tp prints it ("name-truncated").
 const char* KindName(FindingKind kind);

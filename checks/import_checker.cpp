@@ -4,7 +4,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "checks/name_code_page.h"
 #include "checks/number_reading.h"
+#include "platform/codepage.h"
 #include "rules/channel_rules.h"
 #include "workbook/ascii.h"
 
@@ -128,10 +130,12 @@ void ImportChecker::TableStarted(const CString& table) {
   }
 }
 
-void ImportChecker::RowRead(int line, const CString (&texts)[4]) {
+void ImportChecker::RowRead(int line, const CString (&texts)[4],
+                            std::u16string_view nameAsWritten) {
   inRow_ = true;
   line_ = line;
   for (int c = 0; c < 4; ++c) texts_[c] = texts[c];
+  nameAsWritten_ = nameAsWritten;
   if (texts[kFre].empty() && texts[kSymbolRate].empty() && texts[kPolar].empty()) {
     if (!run_.open) run_ = {true, line, line, {}};
     run_.last = line;
@@ -157,6 +161,13 @@ void ImportChecker::RowEnded(RowEnd end) {
              "the name " + Quoted(name) + " has " + std::to_string(name.size()) +
                  " bytes; the TP file keeps its first 12, " +
                  Quoted(name.substr(0, SatelliteInfo::kNameBytes)) + ": shorten it to 12 bytes"});
+      }
+      if (const auto lost = CodePageLoss(nameAsWritten_)) {
+        Add({FindingKind::NameCodePage, here.sheet, here.line, rules::kColumns[kName], text,
+             "the code page " + platform::NarrowCharset() + " of this system cannot hold " + *lost +
+                 " of the name: the TP file stores " +
+                 Quoted(name.substr(0, SatelliteInfo::kNameBytes)) +
+                 "; write the name in characters of " + platform::NarrowCharset()});
       }
       CheckNumber(kSymbolRate);
       CheckNumber(kPolar);

@@ -33,7 +33,7 @@ class ImportChecker : public ImportObserver {
 
   void TableListed(const CString& table, const CStringArray& columns, bool selected) override;
   void TableStarted(const CString& table) override;
-  void RowRead(int line, const CString (&texts)[4]) override;
+  void RowRead(int line, const CString (&texts)[4], std::u16string_view nameAsWritten) override;
   void RuleBroken(const struct RuleBroken& broken) override;
   void RowEnded(RowEnd end) override;
   void TableEnded(bool stoppedEarly) override;
@@ -66,6 +66,7 @@ class ImportChecker : public ImportObserver {
   bool inRow_ = false;
   int line_ = 0;
   CString texts_[4];
+  std::u16string nameAsWritten_;
 
   struct EmptyRun {
     bool open = false;

@@ -96,8 +96,8 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     build->add_option("WORKBOOK", workbook, kWorkbook)->required();
     build->add_option("-o,--output", output, "the TP file to write (.bin or .dat)")->required();
     build->add_flag("--strict", strict,
-                    "write nothing (exit 4) when a name would be cut or repeated, TPs or rows "
-                    "dropped, or a number read in part");
+                    "write nothing (exit 4) when a name would be cut, repeated or lose characters "
+                    "to the code page, TPs or rows dropped, or a number read in part");
   }
   CLI::App* check =
       declare("check",

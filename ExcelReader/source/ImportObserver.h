@@ -3,6 +3,7 @@
 // shoulder (zembra-tp check). The reader calls these in reading order; it
 // neither waits for nor uses anything the observer does.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "image/FlashRecords.h"
@@ -39,9 +40,12 @@ class ImportObserver {
   virtual void TableListed(const CString& /*table*/, const CStringArray& /*columns*/,
                            bool /*selected*/) {}
   virtual void TableStarted(const CString& /*table*/) {}
-  // A row about to be processed: its line and four trimmed texts. The report
-  // entries that follow, up to RowEnded, are this row's.
-  virtual void RowRead(int /*line*/, const CString (&/*texts*/)[4]) {}
+  // A row about to be processed: its line and four trimmed texts, and the
+  // name cell's text as the workbook holds it (UTF-16; empty when the cell
+  // holds no text), before the narrow code page took it. The report entries
+  // that follow, up to RowEnded, are this row's.
+  virtual void RowRead(int /*line*/, const CString (&/*texts*/)[4],
+                       std::u16string_view /*nameAsWritten*/) {}
   // Every rule the row breaks, in the order of its report entries.
   virtual void RuleBroken(const struct RuleBroken& /*broken*/) {}
   virtual void RowEnded(RowEnd /*end*/) {}

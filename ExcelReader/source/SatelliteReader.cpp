@@ -114,9 +114,15 @@ bool CSatelliteReader::ReadTable(const CString& table, ReadState& state) {
         NarrowTextVariant(rules::kColumns[2]), NarrowTextVariant(rules::kColumns[3])};
     while (!recordset->GetEndOfFile()) {
       CString texts[4];
-      for (int c = 0; c < 4; ++c)
+      const CVariant name = recordset->GetCollect(columns[0].get());
+      texts[0] = rules::Trim(VariantToText(name.get()));
+      for (int c = 1; c < 4; ++c)
         texts[c] = rules::Trim(VariantToText(recordset->GetCollect(columns[c].get()).get()));
-      ProcessRow(texts, state);
+      const VARIANT& held = name.get();
+      ProcessRow(texts,
+                 held.vt == VT_BSTR && held.bstrVal != nullptr ? std::u16string_view(held.bstrVal)
+                                                               : std::u16string_view(),
+                 state);
       if (state.stopTable) break;
       recordset->MoveNext();
     }
@@ -136,9 +142,10 @@ bool CSatelliteReader::ReadTable(const CString& table, ReadState& state) {
   return !state.failed;
 }
 
-void CSatelliteReader::ProcessRow(const CString (&texts)[4], ReadState& state) {
+void CSatelliteReader::ProcessRow(const CString (&texts)[4], std::u16string_view nameAsWritten,
+                                  ReadState& state) {
   ++state.line;
-  if (m_pObserver) m_pObserver->RowRead(state.line, texts);
+  if (m_pObserver) m_pObserver->RowRead(state.line, texts, nameAsWritten);
   RowEnd end = RowEnd::Skipped;
   const std::string_view views[4] = {texts[0], texts[1], texts[2], texts[3]};
   if (rules::IsSkippedRow(views)) {

@@ -41,7 +41,7 @@ class CSatelliteReader : public CExcelReader {
   void Broken(rules::Rule rule, rules::Column column, const CString (&texts)[4], std::int32_t made,
               const ReadState& state);
   bool ReadTable(const CString& table, ReadState& state);
-  void ProcessRow(const CString (&texts)[4], ReadState& state);
+  void ProcessRow(const CString (&texts)[4], std::u16string_view nameAsWritten, ReadState& state);
   RowEnd ProcessSatellite(const CString (&texts)[4], ReadState& state);
   RowEnd ProcessTp(const CString (&texts)[4], ReadState& state);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -9,6 +10,8 @@
 #include "checks/number_reading.h"
 #include "checks/record_checks.h"
 #include "cli/commands.h"
+#include "os/system.h"
+#include "platform/codepage.h"
 #include "report/LogStd.h"
 #include "support/channel_workbook.h"
 #include "support/temp_dir.h"
@@ -317,6 +320,45 @@ TEST_F(ImportChecks, StrictBuildWritesNothingThatWouldBeLost) {
       EXPECT_EQ(ReadFileBytes(output).size(), 2048u);
     }
     EXPECT_EQ(zembra_cli::RunBuild(book, output, out_, err_), zembra_cli::kOk);  // not strict
+  }
+}
+
+// A name with characters the narrow code page lacks reaches the TP file as
+// '?': check says so, and build --strict keeps the old file. Linux in a
+// Latin-1 locale and Windows in code page 1252 alike; a UTF-8 system loses
+// nothing.
+TEST_F(ImportChecks, ANameTheCodePageCannotHoldIsFound) {
+  if (!os::kWindows) {
+    ASSERT_NE(std::setlocale(LC_ALL, "en_US.ISO-8859-1"), nullptr)
+        << "en_US.ISO-8859-1 is not installed: scripts/install-deps makes it";
+  }
+  if (platform::NarrowCharset() != "ISO-8859-1" && platform::NarrowCharset() != "CP1252") {
+    std::setlocale(LC_ALL, "C");
+    GTEST_SKIP() << "written for a Latin-1 code page, here " << platform::NarrowCharset();
+  }
+  const std::string book = Workbook({{"C band",
+                                      {{"#\u4e2d\u661f6B", "110.5E", "5150", "5150"},
+                                       {"", "3840", "27500", "H"},
+                                       {"#T\u00fcrksat", "42E", "9750", "10600"},
+                                       {"", "11794", "27500", "V"}}}});
+  const nlohmann::json found = CheckJson(book);
+  ASSERT_EQ(found["counts"]["name-code-page"], 1) << out_.str();
+  for (const auto& f : found["findings"]) {
+    if (f["kind"] != "name-code-page") continue;
+    EXPECT_EQ(f["line"], 2);
+    const std::string message = f["message"];
+    EXPECT_NE(message.find("cannot hold the characters U+4E2D and U+661F of the name: the TP "
+                           "file stores \"??6B\""),
+              std::string::npos)
+        << message;
+  }
+  const std::string output = (dir_.path() / "tp.bin").string();
+  std::ofstream(output, std::ios::binary) << "old";
+  EXPECT_EQ(zembra_cli::RunBuild(book, output, out_, err_, /*strict=*/true), zembra_cli::kFindings);
+  EXPECT_EQ(ReadFileBytes(output), "old");
+  std::setlocale(LC_ALL, "C");
+  if (!os::kWindows) {
+    EXPECT_EQ(CheckJson(book)["counts"]["name-code-page"], 0) << "a UTF-8 system holds them";
   }
 }
 
