@@ -11,12 +11,15 @@
 #include <clocale>
 #include <csignal>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/help_text.h"
 #include "os/arguments.h"
+#include "os/report_files.h"
 #include "os/standard_output.h"
 #include "platform/codepage.h"
 
@@ -56,14 +59,16 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
                "zembra-tp"};
   app.set_version_flag("--version", "zembra-tp " ZEMBRA_VERSION);
   app.require_subcommand(1);
+  // One paragraph a line: the help is wrapped for the console when it is shown.
   app.footer(
-      "Exit status: 0 done; 1 the import failed (also when the workbook cannot be read), the\n"
-      "TP file has findings, or the TP files differ; 2 wrong usage, or a TP file that cannot\n"
-      "be read (or, for diff, is no valid TP file); 3 the output (standard output included)\n"
-      "cannot be written; 4 check found something in a workbook that imports, or build\n"
+      "Exit status: 0 done; 1 the import failed (also when the workbook cannot be read), the "
+      "TP file has findings, or the TP files differ; 2 wrong usage, or a TP file that cannot "
+      "be read (or, for diff, is no valid TP file); 3 the output (standard output included) "
+      "cannot be written; 4 check found something in a workbook that imports, or build "
       "--strict refused to write.\n"
-      "Reports: Log/YYYY-MM-DD.log.html beside the program, or\n"
-      "$XDG_STATE_HOME/zembra-tool/Log/ (~/.local/state/zembra-tool/Log/) for an installed one.\n"
+      "Reports: " +
+      std::string(os::report_files::kReportPlacesForHelp) +
+      "\n"
       "Examples:\n"
       "  zembra-tp check channels.xlsx\n"
       "  zembra-tp build --strict channels.xlsx -o channels.bin\n"
@@ -136,7 +141,11 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, std::cerr);
+    // Help, version and usage errors as CLI11 words them, wrapped at 80 columns.
+    std::ostringstream said, complaint;
+    const int code = app.exit(e, said, complaint);
+    out << zembra_cli::WrapHelp(said.str());
+    std::cerr << zembra_cli::WrapHelp(complaint.str());
     return code == 0 ? 0 : zembra_cli::kUsageError;
   }
   if (!options.charset.empty() && !platform::CanConvert(options.charset)) {

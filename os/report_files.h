@@ -16,6 +16,9 @@ namespace os::report_files {
 using Handle = std::intptr_t;
 constexpr Handle kNone = -1;
 
+// Where the reports go, for the program's help.
+extern const char* const kReportPlacesForHelp;
+
 // The program's folder; empty when unknown.
 std::filesystem::path ModuleDirectory();
 

@@ -14,6 +14,11 @@ namespace os::report_files {
 
 namespace fs = std::filesystem;
 
+const char* const kReportPlacesForHelp =
+    "Log/YYYY-MM-DD.log.html beside the program, or $XDG_STATE_HOME/zembra-tool/Log/ "
+    "(~/.local/state/zembra-tool/Log/) for an installed one or when that folder cannot be "
+    "written.";
+
 namespace detail {
 
 bool MakeFolder(const fs::path& folder, std::string* why) {

@@ -13,6 +13,10 @@ namespace os::report_files {
 
 namespace fs = std::filesystem;
 
+const char* const kReportPlacesForHelp =
+    "Log\\YYYY-MM-DD.log.html beside the program, or %LOCALAPPDATA%\\zembra-tool\\Log\\ when "
+    "that folder cannot be written (a program under Program Files).";
+
 namespace detail {
 
 bool MakeFolder(const fs::path& folder, std::string* why) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/help_text.h"
 #include "report/LogStd.h"
 #include "support/channel_workbook.h"
 #include "support/hostile_workbooks.h"
@@ -327,6 +328,22 @@ TEST_F(ZembraTp, AReportThatCannotBeWrittenIsToldNotClaimed) {
 }  // namespace
 
 namespace {
+
+// The help fits a console of 80 columns, whatever the command.
+TEST(ZembraTpHelp, EveryLineFitsEightyColumns) {
+  for (const char* command : {"", "build ", "check ", "cells ", "show ", "diff ", "export "}) {
+    const auto [status, help] = RunProgram(std::string(command) + "--help");
+    EXPECT_EQ(status, 0);
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 80u) << command << "--help: " << line;
+  }
+  EXPECT_NE(RunProgram("--help").second.find("$XDG_STATE_HOME/zembra-tool/Log/"),
+            std::string::npos);
+  EXPECT_EQ(zembra_cli::WrapHelp("  -x,--long   one two three four five six", 30),
+            "  -x,--long   one two three\n              four five six");
+  EXPECT_EQ(zembra_cli::WrapHelp("short\n\nparagraph one two", 12), "short\n\nparagraph\none two");
+}
 
 // Runs a bash script (the program is $Z in it); what it prints.
 std::string RunScript(const TempDir& dir, const std::string& text) {
