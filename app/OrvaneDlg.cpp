@@ -5,6 +5,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <filesystem>
+
 #include "ExcelReader/source/SatelliteReader.h"
 #include "ExcelReader/source/TpImport.h"
 #include "app/icons/zembra_icon_16.xpm"
@@ -20,6 +22,13 @@ namespace {
 // Positions and sizes in dialog units, as the dialog was designed.
 wxPoint Du(wxWindow* w, int x, int y) { return wxDLG_UNIT(w, wxPoint(x, y)); }
 wxSize DuSize(wxWindow* w, int cx, int cy) { return wxDLG_UNIT(w, wxSize(cx, cy)); }
+
+// A path or a message that holds one, as the dialog shows it: every
+// character whole (a Windows path outside the ANSI code page included), and
+// control characters escaped.
+wxString Shown(const std::string& narrow) {
+  return wxString::FromUTF8(platform::DisplayUtf8(narrow));
+}
 
 wxString NoSatelliteText() {
   return wxString::Format("No sheet of this Excel file has the columns %s, %s, %s and %s!",
@@ -76,16 +85,15 @@ void COrvaneDlg::OfferReport(const wxString& question, const std::string& report
   const wxString caption = icon == wxICON_ERROR ? "error" : "warning";
   if (!reportFailure.empty()) {
     const wxString head = question.BeforeFirst(',');
-    ShowMessage(head + ", and the report could not be written: " + wxString(reportFailure), caption,
+    ShowMessage(head + ", and the report could not be written: " + Shown(reportFailure), caption,
                 wxOK | icon);
     return;
   }
   if (ShowMessage(question, caption, wxYES_NO | icon) != wxID_YES) return;
   const std::string report = CLogStd::GetReportPath();
   if (!m_services.openReport(report)) {
-    ShowMessage(
-        "The report could not be shown; it is " + wxString::FromUTF8(platform::DisplayUtf8(report)),
-        "warning", wxOK | wxICON_WARNING);
+    ShowMessage("The report could not be shown; it is " + Shown(report), "warning",
+                wxOK | wxICON_WARNING);
   }
 }
 
@@ -104,7 +112,7 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
     return;
   }
   // The path as bytes of any kind, shown with what does not decode escaped.
-  m_pathField->ChangeValue(wxString::FromUTF8(platform::DisplayUtf8(m_workbookPath)));
+  m_pathField->ChangeValue(Shown(m_workbookPath));
   if (outcome.noSatellite()) {
     ShowMessage(NoSatelliteText(), "warning", wxOK | wxICON_WARNING);
   } else if (outcome.entryCount > 0) {
@@ -125,13 +133,21 @@ void COrvaneDlg::OnSaveClicked(wxCommandEvent&) {
   }
   const std::optional<std::string> target = m_services.chooseTpFile(this);
   if (!target) return;
+  const std::filesystem::path native = platform::NativePath(*target);
+  // The Save dialog asks before it accepts the name of a file that does not
+  // exist yet, in the words of the Windows dialog that asks it.
+  if (!os::OutputExists(native) &&
+      ShowMessage(Shown(*target) + "\nThis file does not exist.\nDo you want to create it?",
+                  "Save As", wxYES_NO | wxICON_EXCLAMATION) != wxID_YES) {
+    return;
+  }
   std::string reason;
   const std::string_view bytes(reinterpret_cast<const char*>(m_image.m_pData), m_image.m_nSize);
-  if (os::WriteOutputFile(platform::NativePath(*target), bytes, /*keepIdentical=*/false, &reason) ==
+  if (os::WriteOutputFile(native, bytes, /*keepIdentical=*/false, &reason) ==
       os::OutputResult::Failed) {
-    ShowMessage("The TP file was not saved: cannot write '" +
-                    wxString(platform::Printable(*target)) + "': " + wxString(reason),
-                "Error", wxOK | wxICON_ERROR);
+    ShowMessage(
+        "The TP file was not saved: cannot write '" + Shown(*target) + "': " + Shown(reason),
+        "Error", wxOK | wxICON_ERROR);
     return;
   }
   ShowMessage("Success!", "Info", wxOK | wxICON_INFORMATION);

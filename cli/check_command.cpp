@@ -46,7 +46,7 @@ void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
       << ",\n  \"recordArea\": " << kFlashRecordAreaSize
       << ",\n  \"reportEntries\": " << outcome.entryCount
       << ",\n  \"report\": " << JsonString(platform::DisplayUtf8(outcome.reportPath))
-      << ",\n  \"reportFailure\": " << JsonString(outcome.reportFailure)
+      << ",\n  \"reportFailure\": " << JsonString(platform::DisplayUtf8(outcome.reportFailure))
       << ",\n  \"findingCount\": " << checker.Total() << ",\n  \"counts\": {";
   for (int k = 0; k < checks::kFindingKinds; ++k) {
     const auto kind = static_cast<FindingKind>(k);
@@ -95,7 +95,7 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
     out << ". "
         << (outcome.reportFailure.empty()
                 ? "Report: " + platform::Printable(outcome.reportPath)
-                : "The report could not be written: " + outcome.reportFailure)
+                : "The report could not be written: " + platform::Printable(outcome.reportFailure))
         << '\n';
   }
   if (!outcome.good) return kImportFailed;

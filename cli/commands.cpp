@@ -31,7 +31,7 @@ void PrintComError(const _com_error& e, std::ostream& err) {
 std::string ReportPlace(const ImportOutcome& outcome) {
   return outcome.reportFailure.empty()
              ? "Report: " + platform::Printable(outcome.reportPath)
-             : "The report could not be written: " + outcome.reportFailure;
+             : "The report could not be written: " + platform::Printable(outcome.reportFailure);
 }
 
 void PrintEntries(const ImportOutcome& outcome, std::ostream& err) {

@@ -19,6 +19,10 @@ std::string RandomSuffix() {
 
 std::string TempFilePrefix(const std::string& base) { return "." + base + ".zembra-tmp."; }
 
+bool OutputExists(const std::filesystem::path& path) {
+  return output_detail::Classify(path).kind != output_detail::Kind::Missing;
+}
+
 OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes,
                              bool keepIdentical, std::string* reason) {
   using namespace output_detail;

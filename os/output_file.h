@@ -30,6 +30,10 @@ enum class OutputResult {
 OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes,
                              bool keepIdentical, std::string* reason);
 
+// Whether something is at the output path already (a file, a link, a
+// device); false for a name that a write would create.
+bool OutputExists(const std::filesystem::path& path);
+
 // Whether writing to path writes into this process's standard output (the
 // path names it, or the same file, device or pipe): messages must then go
 // elsewhere.

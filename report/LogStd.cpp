@@ -131,7 +131,9 @@ void NoteFailure(const std::string& why) {
   if (State().failure.empty()) State().failure = why;
 }
 
-std::string Quoted(const CString& path) { return "'" + platform::Printable(path) + "'"; }
+// The path as it is: each front end shows the failure its own way (escaped
+// for a terminal, in UTF-16 in the dialog), so nothing of it is lost here.
+std::string Quoted(const CString& path) { return "'" + path + "'"; }
 
 // Opens today's report for appending; kNone, with the reason noted, when it
 // cannot be written.

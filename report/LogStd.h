@@ -93,7 +93,9 @@ class ReportSession {
   ReportSession& operator=(const ReportSession&) = delete;
 
   // Empty while every entry of the session reached the report, the close
-  // included; else why one did not (the file and the system's reason).
+  // included; else why one did not (the file and the system's reason). The
+  // file's name is in it as it is: show it with platform::Printable or
+  // DisplayUtf8.
   std::string WriteFailure() const;
 };
 

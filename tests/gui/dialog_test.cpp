@@ -240,11 +240,24 @@ TEST_F(DialogTest, AGoodImportThenAFailedOneSavesTheGoodImage) {
   Open(Book("b.xlsx", {{"S", {{"#B", "1", "1", "1"}}}}), {wxID_NO});
   EXPECT_EQ(PathField(), a);
   const std::string target = (dir_.path() / "out.bin").string();
-  const auto shown = Save(target, {wxID_OK});
-  EXPECT_EQ(shown[0].message, "Success!");
-  EXPECT_EQ(shown[0].caption, "Info");
-  EXPECT_EQ(shown[0].icon, wxICON_INFORMATION);
+  // A new name: asked first; "No" writes nothing.
+  auto shown = Save(target, {wxID_NO});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, target + "\nThis file does not exist.\nDo you want to create it?");
+  EXPECT_EQ(shown[0].caption, "Save As");
+  EXPECT_EQ(shown[0].buttons, wxYES_NO);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  shown = Save(target, {wxID_YES, wxID_OK});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].message, "Success!");
+  EXPECT_EQ(shown[1].caption, "Info");
+  EXPECT_EQ(shown[1].icon, wxICON_INFORMATION);
   EXPECT_EQ(ReadFileBytes(target), imageOfA);
+  // A file that is there already is not asked about (the file dialog asked
+  // whether to replace it).
+  shown = Save(target, {wxID_OK});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, "Success!");
 }
 
 TEST_F(DialogTest, ASecondGoodImportReplacesTheImage) {
@@ -284,11 +297,11 @@ TEST_F(DialogTest, AWorkbookWithoutTheColumnsSaysWhichItLooksFor) {
 
 TEST_F(DialogTest, AFailedSaveShowsWhyAndLeavesTheOldFile) {
   Open(GoodBook("a.xlsx", "A"));
-  auto shown = Save((dir_.path() / "missing" / "tp.bin").string(), {wxID_OK});
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].message.find("No such file or directory"), std::string::npos)
-      << shown[0].message;
-  EXPECT_EQ(shown[0].icon, wxICON_ERROR);
+  auto shown = Save((dir_.path() / "missing" / "tp.bin").string(), {wxID_YES, wxID_OK});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[1].message.find("No such file or directory"), std::string::npos)
+      << shown[1].message;
+  EXPECT_EQ(shown[1].icon, wxICON_ERROR);
   EXPECT_TRUE(Save(std::nullopt).empty()) << "a cancelled save shows nothing";
 }
 
