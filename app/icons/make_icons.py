@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the tool's icon, a satellite dish, as XPM images of 16, 32 and 48
 pixels (compiled into the program) and as an SVG (for the desktop menu).
-Run it only to change the drawing."""
+Run it only to change the drawing; then make the Windows icon from the XPMs:
+  convert zembra_icon_48.xpm zembra_icon_32.xpm zembra_icon_16.xpm zembra-tool.ico"""
 import math
 
 # Shapes in a unit square, drawn in order; later shapes cover earlier ones.
