@@ -30,7 +30,10 @@ test-asan: deps
 
 # The Windows programs, cross-built with mingw-w64 into build-windows/, and
 # their tests run under Wine.
-WIN_CONFIGURE = PKG_CONFIG_LIBDIR=$(WIN_PREFIX)/lib/pkgconfig ZEMBRA_WINDOWS_PREFIX=$(WIN_PREFIX) \
+# The libraries' prefix by its real path (build-windows/deps points into the
+# cache), the path their pkg-config files and wx-config name.
+WIN_CONFIGURE = PKG_CONFIG_LIBDIR=$$(readlink -f $(WIN_PREFIX))/lib/pkgconfig \
+	ZEMBRA_WINDOWS_PREFIX=$$(readlink -f $(WIN_PREFIX)) \
 	cmake -S . -B $(WIN_DIR)/programs -G Ninja -DZEMBRA_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DZEMBRA_WINDOWS_DIALOG=ON \
 	-DwxWidgets_CONFIG_EXECUTABLE=$(WIN_PREFIX)/bin/wx-config -DBUILD_TESTING=ON \
