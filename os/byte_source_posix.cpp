@@ -10,7 +10,7 @@
 namespace os {
 namespace {
 [[noreturn]] void ThrowCannotRead(int error) {
-  throw FileError(FileError::Kind::System, "cannot read the file: " + SystemReason(error));
+  throw FileError("cannot read the file: " + SystemReason(error));
 }
 }  // namespace
 
@@ -18,8 +18,7 @@ std::shared_ptr<const ByteSource> ByteSource::OpenSystemFile(const std::filesyst
   // Non-blocking, so that a FIFO put at the path does not hang the open;
   // what was opened is then checked, not what the path named a moment ago.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT)
-    throw FileError(FileError::Kind::Missing, "there is no file of that name");
+  if (fd < 0 && errno == ENOENT) throw FileError("there is no file of that name");
   if (fd < 0) ThrowCannotRead(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -29,8 +28,7 @@ std::shared_ptr<const ByteSource> ByteSource::OpenSystemFile(const std::filesyst
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw FileError(FileError::Kind::NotAFile,
-                    S_ISDIR(st.st_mode) ? "it is a folder, not a file"
+    throw FileError(S_ISDIR(st.st_mode) ? "it is a folder, not a file"
                                         : "it is not a file (a device, a pipe or a socket)");
   }
   return std::shared_ptr<const ByteSource>(

@@ -10,8 +10,7 @@ namespace os {
 namespace {
 
 [[noreturn]] void ThrowCannotRead(DWORD error) {
-  throw FileError(FileError::Kind::System,
-                  "cannot read the file: " + SystemReason(static_cast<int>(error)));
+  throw FileError("cannot read the file: " + SystemReason(static_cast<int>(error)));
 }
 
 }  // namespace
@@ -23,18 +22,18 @@ std::shared_ptr<const ByteSource> ByteSource::OpenSystemFile(const std::filesyst
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-      throw FileError(FileError::Kind::Missing, "there is no file of that name");
+      throw FileError("there is no file of that name");
     ThrowCannotRead(error);
   }
   BY_HANDLE_FILE_INFORMATION info{};
   const DWORD type = GetFileType(file);
   if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
     CloseHandle(file);
-    throw FileError(FileError::Kind::NotAFile, "it is not a file (a device, a pipe or a socket)");
+    throw FileError("it is not a file (a device, a pipe or a socket)");
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     CloseHandle(file);
-    throw FileError(FileError::Kind::NotAFile, "it is a folder, not a file");
+    throw FileError("it is a folder, not a file");
   }
   const std::uint64_t size =
       static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;

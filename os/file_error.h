@@ -8,12 +8,7 @@ namespace os {
 
 class FileError : public std::runtime_error {
  public:
-  enum class Kind { Missing, NotAFile, System };
-  FileError(Kind kind, const std::string& reason) : std::runtime_error(reason), kind_(kind) {}
-  Kind kind() const { return kind_; }
-
- private:
-  Kind kind_;
+  using std::runtime_error::runtime_error;
 };
 
 // The system's text of an error number (errno, or GetLastError on Windows).

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -66,14 +65,16 @@ bool CanConvert(const std::string& charset) {
          workbook::CachedIconv(kUtf16Host, charset.c_str()) != reinterpret_cast<iconv_t>(-1);
 }
 
+namespace {
+// A plain C or POSIX locale (ASCII, or none named) counts as UTF-8.
+bool CountsAsUtf8(std::string_view codeset) {
+  return codeset.empty() || codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
+}
+}  // namespace
+
 std::string NarrowCharset() {
-  const std::string system(os::SystemCodeset());
-  const char* codeset = system.c_str();
-  if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
-      std::strcmp(codeset, "ASCII") == 0) {
-    return "UTF-8";
-  }
-  return codeset;
+  const std::string_view codeset = os::SystemCodeset();
+  return CountsAsUtf8(codeset) ? "UTF-8" : std::string(codeset);
 }
 
 namespace {
@@ -248,10 +249,7 @@ std::u16string Utf16FromUtf8(std::string_view utf8) { return Utf16FromUtf8(utf8,
 
 namespace {
 // The common case, a UTF-8 locale, without building the charset's name.
-bool LocaleIsUtf8() {
-  const std::string_view codeset = os::SystemCodeset();
-  return codeset.empty() || codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
-}
+bool LocaleIsUtf8() { return CountsAsUtf8(os::SystemCodeset()); }
 }  // namespace
 
 CString NarrowFromWide(std::u16string_view wide) {

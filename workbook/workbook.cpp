@@ -9,12 +9,11 @@
 #include "workbook/zip_archive.h"
 
 namespace workbook {
-namespace {
 
 // The format is known by content: the OLE2 signature, the BOF record of a
 // bare Excel 2-4 worksheet, or a ZIP archive with the OpenDocument mimetype,
 // or any other ZIP archive as a package.
-std::unique_ptr<Workbook> OpenFromSource(std::shared_ptr<const ByteSource> source) {
+std::unique_ptr<Workbook> OpenWorkbook(std::shared_ptr<const ByteSource> source) {
   if (HasOle2Signature(*source)) return OpenXls(std::move(source));
   if (HasBiffWorksheetSignature(*source)) return OpenBiffWorksheet(std::move(source));
   if (std::unique_ptr<ZipArchive> zip = ZipArchive::Open(std::move(source))) {
@@ -27,14 +26,8 @@ std::unique_ptr<Workbook> OpenFromSource(std::shared_ptr<const ByteSource> sourc
               "the file is not a workbook this tool reads (.xlsx, .xls or .ods)");
 }
 
-}  // namespace
-
-std::unique_ptr<Workbook> OpenWorkbook(std::shared_ptr<const os::ByteSource> source) {
-  return OpenFromSource(std::move(source));
-}
-
 std::unique_ptr<Workbook> OpenWorkbookBytes(std::string bytes) {
-  return OpenFromSource(ByteSource::FromMemory(std::move(bytes)));
+  return OpenWorkbook(ByteSource::FromMemory(std::move(bytes)));
 }
 
 }  // namespace workbook
