@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -33,7 +32,7 @@ int main(int rawArgc, char** rawArgv) {
   const int status = RunCommand(rawArgc, rawArgv, os::StandardOutput());
   std::string reason;
   if (!os::CloseStandardOutput(&reason)) {
-    std::cerr << "zembra-tp: cannot write to standard output: " << reason << '\n';
+    os::StandardError() << "zembra-tp: cannot write to standard output: " << reason << '\n';
     return zembra_cli::kCannotWrite;
   }
   return status;
@@ -42,7 +41,9 @@ int main(int rawArgc, char** rawArgv) {
 namespace {
 int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   std::setlocale(LC_CTYPE, "");  // the character set of names; numbers stay in the C form
-  os::UseNarrowConsole();
+  os::SetTextForms(os::StandardStream::Output, platform::NarrowTextForms());
+  os::SetTextForms(os::StandardStream::Error, platform::NarrowTextForms());
+  std::ostream& err = os::StandardError();
   std::vector<std::string> arguments;
   for (const auto& argument : os::CommandLineArguments(rawArgc, rawArgv))
     arguments.push_back(platform::NarrowFromNative(argument));
@@ -85,8 +86,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
                                                           : nullptr;
   };
   if (argc > 1 && !namesOne && argv[1][0] != '-') {
-    std::cerr
-        << "zembra-tp: unknown command '" << platform::Printable(argv[1])
+    err << "zembra-tp: unknown command '" << platform::Printable(argv[1])
         << "'; the commands are build, check, cells, show, diff and export (zembra-tp --help)\n";
     return zembra_cli::kUsageError;
   }
@@ -145,25 +145,25 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     std::ostringstream said, complaint;
     const int code = app.exit(e, said, complaint);
     out << zembra_cli::WrapHelp(said.str());
-    std::cerr << zembra_cli::WrapHelp(complaint.str());
+    err << zembra_cli::WrapHelp(complaint.str());
     return code == 0 ? 0 : zembra_cli::kUsageError;
   }
   if (!options.charset.empty() && !platform::CanConvert(options.charset)) {
-    std::cerr << "zembra-tp: unknown character set '" << platform::Printable(options.charset)
-              << "' (iconv -l lists the known ones)\n";
+    err << "zembra-tp: unknown character set '" << platform::Printable(options.charset)
+        << "' (iconv -l lists the known ones)\n";
     return zembra_cli::kUsageError;
   }
   if (const std::string locale = platform::NarrowCharset(); !platform::CanConvert(locale)) {
-    std::cerr << "zembra-tp: warning: the locale's character set '" << locale
-              << "' cannot be converted here; texts are taken as UTF-8\n";
+    err << "zembra-tp: warning: the locale's character set '" << locale
+        << "' cannot be converted here; texts are taken as UTF-8\n";
   }
+  if (options.json) os::SetTextForms(os::StandardStream::Output, platform::Utf8TextForms());
   const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
-  if (chosen(build)) return zembra_cli::RunBuild(workbook, output, out, std::cerr, strict);
-  if (chosen(check)) return zembra_cli::RunCheck(workbook, options.json, out, std::cerr);
-  if (chosen(show)) return zembra_cli::RunShow(workbook, options, out, std::cerr);
-  if (chosen(diff)) return zembra_cli::RunDiff(workbook, other, options, out, std::cerr);
-  if (chosen(exportCommand))
-    return zembra_cli::RunExport(workbook, output, options, out, std::cerr);
-  return zembra_cli::RunCells(workbook, out, std::cerr);
+  if (chosen(build)) return zembra_cli::RunBuild(workbook, output, out, err, strict);
+  if (chosen(check)) return zembra_cli::RunCheck(workbook, options.json, out, err);
+  if (chosen(show)) return zembra_cli::RunShow(workbook, options, out, err);
+  if (chosen(diff)) return zembra_cli::RunDiff(workbook, other, options, out, err);
+  if (chosen(exportCommand)) return zembra_cli::RunExport(workbook, output, options, out, err);
+  return zembra_cli::RunCells(workbook, out, err);
 }
 }  // namespace

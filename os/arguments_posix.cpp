@@ -6,6 +6,4 @@ std::vector<std::filesystem::path> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::filesystem::path>(argv, argv + argc);
 }
 
-void UseNarrowConsole() {}
-
 }  // namespace os

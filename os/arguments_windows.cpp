@@ -16,6 +16,4 @@ std::vector<std::filesystem::path> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::filesystem::path>(argv, argv + argc);
 }
 
-void UseNarrowConsole() { SetConsoleOutputCP(GetACP()); }
-
 }  // namespace os

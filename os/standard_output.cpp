@@ -1,25 +1,44 @@
 #include "os/standard_output.h"
 
+#include <algorithm>
 #include <streambuf>
+#include <vector>
 
 namespace os {
 namespace {
 
-class OutputBuffer : public std::streambuf {
+class StreamBuffer : public std::streambuf {
  public:
-  OutputBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
-
-  bool Flush() {
-    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-    setp(buffer_, buffer_ + sizeof buffer_);
-    if (!reason_.empty()) return false;
-    return size == 0 || detail::WriteStandardOutput(buffer_, size, &reason_);
+  explicit StreamBuffer(StandardStream stream) : stream_(stream), buffer_(kBufferSize) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
   }
+
+  // Writes out everything held. A text is put into the stream whole, so a
+  // flush never cuts a character in two.
+  bool Flush() { return WriteOut(pptr()); }
+  void SetForms(const TextForms& forms) { forms_ = forms; }
   const std::string& reason() const { return reason_; }
 
  protected:
+  // A full buffer goes out up to its last line end, since a long text may
+  // fill it in the middle of a character, and no narrow set (UTF-8, the
+  // Windows code pages) holds a line end inside one. A line longer than the
+  // buffer grows it, up to a bound.
   int_type overflow(int_type c) override {
-    if (!Flush()) return traits_type::eof();
+    const char* lineEnd = nullptr;
+    for (const char* p = pptr(); p != pbase();)
+      if (*--p == '\n') {
+        lineEnd = p + 1;
+        break;
+      }
+    if (lineEnd == nullptr && buffer_.size() < kMaxBufferSize) {
+      const std::size_t held = static_cast<std::size_t>(pptr() - pbase());
+      buffer_.resize(buffer_.size() * 2);
+      setp(buffer_.data(), buffer_.data() + buffer_.size());
+      pbump(static_cast<int>(held));
+    } else if (!WriteOut(lineEnd != nullptr ? lineEnd : pptr())) {
+      return traits_type::eof();
+    }
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
       *pptr() = traits_type::to_char_type(c);
       pbump(1);
@@ -29,24 +48,53 @@ class OutputBuffer : public std::streambuf {
   int sync() override { return Flush() ? 0 : -1; }
 
  private:
-  char buffer_[1 << 16];
-  std::string reason_;  // why a write failed; nothing is written after it
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  static constexpr std::size_t kMaxBufferSize = 1 << 24;
+
+  // Writes what is held up to end, and keeps the rest.
+  bool WriteOut(const char* end) {
+    const std::string_view text(pbase(), static_cast<std::size_t>(end - pbase()));
+    const bool written = reason_.empty() && (text.empty() || detail::WriteStandardStream(
+                                                                 stream_, text, forms_, &reason_));
+    const std::size_t rest = static_cast<std::size_t>(pptr() - end);
+    std::copy(end, static_cast<const char*>(pptr()), buffer_.data());
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    pbump(static_cast<int>(written ? rest : 0));  // nothing is written after a failure
+    return written;
+  }
+
+  StandardStream stream_;
+  TextForms forms_;
+  std::vector<char> buffer_;
+  std::string reason_;  // why a write failed
 };
 
-OutputBuffer& Buffer() {
-  static OutputBuffer buffer;
-  return buffer;
+StreamBuffer& Buffer(StandardStream stream) {
+  static StreamBuffer output(StandardStream::Output);
+  static StreamBuffer error(StandardStream::Error);
+  return stream == StandardStream::Output ? output : error;
 }
 
 }  // namespace
 
 std::ostream& StandardOutput() {
-  static std::ostream stream(&Buffer());
+  static std::ostream stream(&Buffer(StandardStream::Output));
   return stream;
 }
 
+std::ostream& StandardError() {
+  static std::ostream stream(&Buffer(StandardStream::Error));
+  static std::ostream& unbuffered = stream << std::unitbuf;
+  return unbuffered;
+}
+
+void SetTextForms(StandardStream stream, TextForms forms) {
+  (stream == StandardStream::Output ? StandardOutput() : StandardError()).flush();
+  Buffer(stream).SetForms(forms);
+}
+
 bool CloseStandardOutput(std::string* reason) {
-  OutputBuffer& buffer = Buffer();
+  StreamBuffer& buffer = Buffer(StandardStream::Output);
   StandardOutput().flush();
   if (!buffer.Flush()) {
     *reason = buffer.reason();

@@ -1,24 +1,50 @@
 #pragma once
-// Standard output as an output file, as gnulib's close_stdout treats it: a
-// failed write is remembered with its reason, the stream then goes bad so
-// that a loop that writes row after row stops at once (a closed pipe ends
-// the work), and the last write and the close are checked at the end.
+// Standard output and standard error as output files, as gnulib's
+// close_stdout treats them: a failed write is remembered with its reason,
+// the stream then goes bad so that a loop that writes row after row stops at
+// once (a closed pipe ends the work), and the last write and the close are
+// checked at the end.
+//
+// The program's texts are narrow. On Windows a console shows UTF-16, so a
+// text bound for a console is widened and written as such (no letter of a
+// path turns into '?'), and a text bound for a file or a pipe goes as bytes;
+// the conversions are the caller's (TextForms). Elsewhere bytes go as they
+// are.
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace os {
 
+enum class StandardStream { Output, Error };
+
+// What a stream's text becomes: for a console, and for a file or a pipe
+// (nullptr: the bytes as they are).
+struct TextForms {
+  std::u16string (*forConsole)(std::string_view text) = nullptr;
+  std::string (*forFile)(std::string_view text) = nullptr;
+};
+
 // The stream every command prints its product on.
 std::ostream& StandardOutput();
+// The stream of messages; written at once, as std::cerr is.
+std::ostream& StandardError();
+
+// How the stream's text is to be converted from here on; without it, bytes
+// go as they are everywhere.
+void SetTextForms(StandardStream stream, TextForms forms);
 
 // Flushes and closes standard output; false, with *reason, when a write or
 // the close failed.
 bool CloseStandardOutput(std::string* reason);
 
-// The system's part: writes all of it to standard output, and closes it;
-// false, with the system's reason, when it cannot.
 namespace detail {
-bool WriteStandardOutput(const char* data, std::size_t size, std::string* reason);
+// The system's part: writes all of a text to the stream, converted as forms
+// say where the system needs it; false, with the system's reason, when it
+// cannot.
+bool WriteStandardStream(StandardStream stream, std::string_view text, const TextForms& forms,
+                         std::string* reason);
 bool CloseStandardOutputHandle(std::string* reason);
 }  // namespace detail
 

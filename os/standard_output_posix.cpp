@@ -7,9 +7,14 @@
 
 namespace os::detail {
 
-bool WriteStandardOutput(const char* data, std::size_t size, std::string* reason) {
+// A terminal takes the bytes as they are, in the locale's character set.
+bool WriteStandardStream(StandardStream stream, std::string_view text, const TextForms&,
+                         std::string* reason) {
+  const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+  const char* data = text.data();
+  std::size_t size = text.size();
   while (size > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, size);
+    const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *reason = SystemReason(errno);

@@ -353,8 +353,36 @@ void AppendPrintable(CString& out, std::string_view narrow) {
   if (plain) {
     out += narrow;
   } else {
-    out += NarrowFromWide(Utf16FromUtf8(DisplayUtf8(narrow)));
+    out += NarrowFromWideLossless(Utf16FromUtf8(DisplayUtf8(narrow)));
   }
+}
+
+os::TextForms NarrowTextForms() {
+  const auto forConsole = [](std::string_view narrow) { return WideFromNarrowLossless(narrow); };
+  // Each character a mark carries becomes '?', as the code page shows it;
+  // every other byte stays.
+  const auto forFile = [](std::string_view narrow) {
+    std::string bytes;
+    bytes.reserve(narrow.size());
+    for (std::size_t at = 0; at < narrow.size(); ++at) {
+      const long unit = WideUnitAt(narrow, at);
+      if (unit < 0) {
+        bytes += narrow[at];
+        continue;
+      }
+      at += 4;
+      const bool pairs = IsHighSurrogate(static_cast<char16_t>(unit)) &&
+                         IsLowSurrogate(static_cast<char16_t>(WideUnitAt(narrow, at + 1)));
+      if (pairs) at += 5;
+      bytes += '?';
+    }
+    return bytes;
+  };
+  return {forConsole, forFile};
+}
+
+os::TextForms Utf8TextForms() {
+  return {[](std::string_view utf8) { return Utf16FromUtf8(utf8); }, nullptr};
 }
 
 }  // namespace platform

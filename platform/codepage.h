@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/standard_output.h"
 #include "platform/strings.h"
 
 namespace platform {
@@ -51,10 +52,18 @@ std::string DisplayUtf8(std::u16string_view wide);
 // The same for a narrow text (a path, a cell's text).
 std::string DisplayUtf8(std::string_view narrow);
 // The same for a narrow text, in the narrow set: what a message may quote
-// of a file name, a cell or a TP file without the terminal acting on it.
+// of a file name, a cell or a TP file without the terminal acting on it. On
+// Windows a character the code page has not keeps its mark (as a path
+// does), for a console to show it; see NarrowTextForms.
 CString Printable(std::string_view narrow);
 // Appends Printable(narrow) to out (no copy for text that needs no escape).
 void AppendPrintable(CString& out, std::string_view narrow);
+
+// How the standard streams show the program's texts: narrow texts (a
+// console shows each character a mark carries, a file gets '?' for it), and
+// UTF-8 texts such as JSON.
+os::TextForms NarrowTextForms();
+os::TextForms Utf8TextForms();
 
 // Conversions between UTF-8 and UTF-16 independent of the locale, for the
 // workbook formats, which store UTF-8 or UTF-16 themselves.
