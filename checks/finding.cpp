@@ -32,6 +32,14 @@ const char* KindName(FindingKind kind) {
       return "tuning";
     case FindingKind::NameCodePage:
       return "name-code-page";
+    case FindingKind::SatelliteNotInList:
+      return "satellite-not-in-list";
+    case FindingKind::TpNotInList:
+      return "tp-not-in-list";
+    case FindingKind::PolarisationDiffers:
+      return "polarisation-differs";
+    case FindingKind::SymbolRateDiffers:
+      return "symbol-rate-differs";
   }
   return "unknown";
 }

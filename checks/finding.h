@@ -1,6 +1,9 @@
 #pragma once
 // One thing a check found in a workbook: something that will not reach the
 // receiver as the operator meant it.
+#include <cstdint>
+#include <vector>
+
 #include "platform/strings.h"
 
 namespace checks {
@@ -20,8 +23,13 @@ enum class FindingKind {
   EmptyRows,           // a long run of empty rows
   Tuning,              // an intermediate frequency no tuner takes
   NameCodePage,        // a name with characters the narrow code page cannot hold
+  // Against published TP lists (check --against):
+  SatelliteNotInList,   // a satellite no list has, by longitude or name
+  TpNotInList,          // no TP of the list near this frequency and polarity
+  PolarisationDiffers,  // the list has the frequency with the other polarity only
+  SymbolRateDiffers,    // the list's TP has another symbol rate
 };
-constexpr int kFindingKinds = 14;
+constexpr int kFindingKinds = 18;
 
 // The kind's stable name, as zembra-tp prints it ("name-truncated").
 const char* KindName(FindingKind kind);
@@ -29,13 +37,24 @@ const char* KindName(FindingKind kind);
 // cut names, equal names, dropped TPs and rows, numbers read in part.
 bool LosesData(FindingKind kind);
 
+// A TP of a published list that a finding refers to.
+struct ListEntry {
+  std::uint32_t frequencyKhz = 0;
+  char polarisation = 'H';       // as the list gives it: H, V, L or R
+  std::uint32_t symbolRate = 0;  // symbols per second
+  CString satellite;             // the list's name of it, UTF-8
+  CString file;                  // the list
+  int line = 0;
+};
+
 struct Finding {
   FindingKind kind = FindingKind::Report;
-  CString sheet;    // empty when the finding is about the whole workbook
-  int line = 0;     // 0 when it is about a whole sheet or workbook
-  CString column;   // one of the four column names, or empty
-  CString value;    // the text found, or empty
-  CString message;  // what the import made of it and what to do
+  CString sheet;                  // empty when the finding is about the whole workbook
+  int line = 0;                   // 0 when it is about a whole sheet or workbook
+  CString column;                 // one of the four column names, or empty
+  CString value;                  // the text found, or empty
+  CString message;                // what the import made of it and what to do
+  std::vector<ListEntry> list{};  // the list's TPs it compares with
 };
 
 }  // namespace checks

@@ -156,6 +156,7 @@ void ImportChecker::RowEnded(RowEnd end) {
       satellitePlaces_.push_back(here);
       const CString& text = texts_[kName];
       const CString name(rules::SatelliteName(text));
+      if (lists_ != nullptr) satelliteTexts_.push_back({name, texts_[kFre]});
       if (name.size() > SatelliteInfo::kNameBytes) {
         Add({FindingKind::NameTruncated, here.sheet, here.line, rules::kColumns[kName], text,
              "the name " + Quoted(name) + " has " + std::to_string(name.size()) +
@@ -388,6 +389,11 @@ void ImportChecker::ImportEnded(bool good, const std::vector<SatelliteInfo*>& sa
   if (good) {
     CheckRecords(satellites, tps, satellitePlaces_, tpPlaces_,
                  [this](Finding finding) { Add(std::move(finding)); });
+    if (lists_ != nullptr) {
+      CheckAgainstLists(
+          *lists_, satellites, tps, satellitePlaces_, tpPlaces_, satelliteTexts_,
+          [this](Finding finding) { Add(std::move(finding)); }, summaries_);
+    }
   }
   // Sheet by sheet in workbook order, line by line; findings about the
   // whole workbook first.

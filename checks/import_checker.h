@@ -10,6 +10,7 @@
 #include "ExcelReader/source/ImportObserver.h"
 #include "checks/finding.h"
 #include "checks/record_checks.h"
+#include "checks/reference_checks.h"
 #include "checks/sheet_tail.h"
 
 namespace checks {
@@ -23,13 +24,17 @@ class ImportChecker : public ImportObserver {
 
   // The workbook is read again, after the import, only to count the rows a
   // full TP file left unread and to find the value that ends a sheet.
-  explicit ImportChecker(CString workbookPath) : tails_(std::move(workbookPath)) {}
+  // With lists, the satellites and TPs are also checked against them.
+  explicit ImportChecker(CString workbookPath, const ReferenceLists* lists = nullptr)
+      : tails_(std::move(workbookPath)), lists_(lists) {}
 
   // After the import: the findings in sheet and line order (at most
   // kKeptPerKind of each kind), and how many of each there were.
   const std::vector<Finding>& Findings() const { return findings_; }
   std::size_t Count(FindingKind kind) const { return counts_[static_cast<int>(kind)]; }
   std::size_t Total() const;
+  // Against the lists: one summary per satellite of a good import.
+  const std::vector<SatelliteSummary>& Summaries() const { return summaries_; }
 
   void TableListed(const CString& table, const CStringArray& columns, bool selected) override;
   void TableStarted(const CString& table) override;
@@ -59,6 +64,9 @@ class ImportChecker : public ImportObserver {
   void TellCapacity();
 
   SheetTails tails_;
+  const ReferenceLists* lists_;
+  std::vector<SatelliteTexts> satelliteTexts_;  // parallel to satellitePlaces_
+  std::vector<SatelliteSummary> summaries_;
   CStringArray tables_;    // as the workbook lists them
   CStringArray sheets_;    // the same, as the operator names them
   std::size_t table_ = 0;  // the table being read, or read last

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "ExcelReader/source/TpImport.h"
@@ -7,6 +8,7 @@
 #include "cli/json_text.h"
 #include "image/FlashInfoImage.h"
 #include "platform/codepage.h"
+#include "reference/tp_list.h"
 
 namespace zembra_cli {
 namespace {
@@ -15,6 +17,56 @@ using checks::Finding;
 using checks::FindingKind;
 
 std::string Json(const CString& narrow) { return JsonString(platform::DisplayUtf8(narrow)); }
+
+// A UTF-8 text (a list's satellite names) in the narrow set, for a terminal.
+CString Narrow(const std::string& utf8) {
+  return platform::Printable(platform::NarrowFromWide(platform::Utf16FromUtf8(utf8)));
+}
+
+// "against the lists: line 2 of 'C band': 'AsiaSat 7' at 105.5E is ..."
+void PrintSummaries(const checks::ImportChecker& checker, std::ostream& out) {
+  for (const checks::SatelliteSummary& s : checker.Summaries()) {
+    out << "against the lists: line " << s.place.line << " of '"
+        << platform::Printable(s.place.sheet) << "': '" << platform::Printable(s.name) << "' at '"
+        << platform::Printable(s.longitude) << "' ";
+    if (!s.found) {
+      out << "is in no list\n";
+      continue;
+    }
+    out << "is " << Narrow(s.foundAs) << ": " << s.matched << " of " << s.tps
+        << " TPs in the list, " << s.otherPolarisation << " with the other polarity, "
+        << s.notInList << " not in the list; the list has " << s.leftOut
+        << " more on this satellite's band\n";
+  }
+}
+
+std::string ListJson(const std::vector<checks::ListEntry>& entries) {
+  std::string json = "[";
+  for (const checks::ListEntry& e : entries) {
+    json += std::string(json.size() > 1 ? ", " : "") +
+            "{\"frequency\": " + checks::Thousandths(e.frequencyKhz) + ", \"polarisation\": \"" +
+            e.polarisation + "\", \"symbolRate\": " + checks::Thousandths(e.symbolRate) +
+            ", \"satellite\": " + JsonString(e.satellite) + ", \"file\": " + Json(e.file) +
+            ", \"line\": " + std::to_string(e.line) + "}";
+  }
+  return json + "]";
+}
+
+std::string SummariesJson(const checks::ImportChecker& checker) {
+  std::string json = "[";
+  for (const checks::SatelliteSummary& s : checker.Summaries()) {
+    json += std::string(json.size() > 1 ? ",\n    " : "\n    ") +
+            "{\"sheet\": " + Json(s.place.sheet) + ", \"line\": " + std::to_string(s.place.line) +
+            ", \"name\": " + Json(s.name) + ", \"longitude\": " + Json(s.longitude) +
+            ", \"found\": " + (s.found ? "true" : "false") +
+            ", \"foundAs\": " + JsonString(s.foundAs) + ", \"tps\": " + std::to_string(s.tps) +
+            ", \"matched\": " + std::to_string(s.matched) +
+            ", \"otherPolarisation\": " + std::to_string(s.otherPolarisation) +
+            ", \"notInList\": " + std::to_string(s.notInList) +
+            ", \"leftOut\": " + std::to_string(s.leftOut) + "}";
+  }
+  return json + (json.size() > 1 ? "\n  ]" : "]");
+}
 
 std::string Place(const Finding& finding) {
   if (finding.sheet.empty()) return {};
@@ -58,10 +110,10 @@ void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
     out << (first ? "\n    " : ",\n    ") << "{\"kind\": \"" << checks::KindName(f.kind)
         << "\", \"sheet\": " << Json(f.sheet) << ", \"line\": " << f.line
         << ", \"column\": " << Json(f.column) << ", \"value\": " << Json(f.value)
-        << ", \"message\": " << Json(f.message) << "}";
+        << ", \"message\": " << Json(f.message) << ", \"list\": " << ListJson(f.list) << "}";
     first = false;
   }
-  out << (first ? "]\n}\n" : "\n  ]\n}\n");
+  out << (first ? "]" : "\n  ]") << ",\n  \"againstLists\": " << SummariesJson(checker) << "\n}\n";
 }
 
 }  // namespace
@@ -74,14 +126,29 @@ void PrintFindings(const checks::ImportChecker& checker, std::ostream& out,
   }
 }
 
-int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ostream& /*err*/) {
-  checks::ImportChecker checker(workbook);
+int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ostream& err,
+             const ListOptions& against) {
+  // The lists first: one that cannot be read ends the check before the
+  // import writes its report.
+  checks::ReferenceLists lists;
+  lists.toleranceKhz = static_cast<std::uint32_t>(std::lround(against.toleranceMhz * 1000));
+  for (const std::string& list : against.lists) {
+    try {
+      for (auto& satellite : reference::ReadTpList(list))
+        lists.satellites.push_back(std::move(satellite));
+    } catch (const reference::ListError& e) {
+      err << "zembra-tp: cannot use the TP list " << platform::Printable(e.what()) << '\n';
+      return kUsageError;
+    }
+  }
+  checks::ImportChecker checker(workbook, against.lists.empty() ? nullptr : &lists);
   CBuffer image;
   const ImportOutcome outcome = ImportWorkbook(workbook, image, &checker);
   if (json) {
     PrintJson(workbook, outcome, checker, out);
   } else {
     PrintFindings(checker, out);
+    PrintSummaries(checker, out);
     out << platform::Printable(workbook) << ": ";
     if (outcome.good) {
       out << "imported, " << outcome.satellites << " satellites, " << outcome.tps << " TPs, "

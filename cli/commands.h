@@ -2,6 +2,7 @@
 // The commands of zembra-tp, apart from argument parsing so tests can run them.
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace zembra_cli {
 
@@ -18,9 +19,17 @@ constexpr int kFindings = 4;  // check found something; build --strict refused
 int RunBuild(const std::string& workbook, const std::string& output, std::ostream& out,
              std::ostream& err, bool strict = false);
 
+// Published TP lists to check a workbook against (check --against).
+struct ListOptions {
+  std::vector<std::string> lists;
+  double toleranceMhz = 2.0;
+};
+
 // Imports the workbook as build does, writes no TP file, and prints every
-// finding: exit 0 with none, 1 when the import fails, 4 with findings.
-int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ostream& err);
+// finding: exit 0 with none, 1 when the import fails, 4 with findings, 2
+// when a list cannot be read.
+int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ostream& err,
+             const ListOptions& against = {});
 
 // Prints the name of every table the import reads, then each row's line
 // number and its four cell texts, tab-separated; returns the exit code.

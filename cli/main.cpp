@@ -94,6 +94,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
 
   std::string workbook, output, other;
   zembra_cli::TpFileOptions options;
+  zembra_cli::ListOptions against;
   bool strict = false;
   CLI::App* build =
       declare("build", "Import WORKBOOK as the tool's Open does and write the 2048-byte TP file.");
@@ -111,6 +112,16 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   if (check) {
     check->add_option("WORKBOOK", workbook, kWorkbook)->required();
     check->add_flag("--json", options.json, "the findings as JSON");
+    check
+        ->add_option("--against", against.lists,
+                     "also check each satellite and TP against this published TP list "
+                     "(enigma2 satellites.xml or a dvbv5 scan file); may be given again")
+        ->type_name("LIST")
+        ->allow_extra_args(false);
+    check
+        ->add_option("--tolerance", against.toleranceMhz,
+                     "MHz within which a TP counts as the list's (default 2)")
+        ->check(CLI::Range(0.0, 100.0));
   }
   CLI::App* cells = declare(
       "cells", "Show, for every sheet the import reads, each row's line number and four texts.");
@@ -160,7 +171,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   if (options.json) os::SetTextForms(os::StandardStream::Output, platform::Utf8TextForms());
   const auto chosen = [](const CLI::App* command) { return command != nullptr && *command; };
   if (chosen(build)) return zembra_cli::RunBuild(workbook, output, out, err, strict);
-  if (chosen(check)) return zembra_cli::RunCheck(workbook, options.json, out, err);
+  if (chosen(check)) return zembra_cli::RunCheck(workbook, options.json, out, err, against);
   if (chosen(show)) return zembra_cli::RunShow(workbook, options, out, err);
   if (chosen(diff)) return zembra_cli::RunDiff(workbook, other, options, out, err);
   if (chosen(exportCommand)) return zembra_cli::RunExport(workbook, output, options, out, err);

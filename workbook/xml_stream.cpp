@@ -37,8 +37,8 @@ const char* XmlAttributes::Get(std::string_view local, std::string_view ns) cons
   return nullptr;
 }
 
-XmlStream::XmlStream(std::unique_ptr<ZipMember> member, XmlHandler& handler, XmlNames names)
-    : member_(std::move(member)),
+XmlStream::XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNames names)
+    : input_(std::move(input)),
       handler_(handler),
       separator_(names == XmlNames::Resolved ? kUriSeparator : ':'),
       parser_(names == XmlNames::Resolved ? XML_ParserCreateNS(nullptr, kUriSeparator)
@@ -62,7 +62,8 @@ XmlStream::XmlStream(std::unique_ptr<ZipMember> member, XmlHandler& handler, Xml
 XmlStream::~XmlStream() { XML_ParserFree(parser_); }
 
 std::string XmlStream::Where() const {
-  return "part '" + member_->name() + "', line " +
+  const std::string label = input_->Label();
+  return (label.empty() ? "" : label + ", ") + "line " +
          std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
          std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
 }
@@ -105,7 +106,7 @@ bool XmlStream::Pump() {
     const std::size_t chunk = std::max(kChunk, std::min(unfinished_, toCap));
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(chunk));
     if (buffer == nullptr) throw std::bad_alloc();
-    const std::size_t n = member_->Read(static_cast<char*>(buffer), chunk);
+    const std::size_t n = input_->Read(static_cast<char*>(buffer), chunk);
     lastFed_ = n == 0;
     const std::uint64_t eventsBefore = events_;
     status = XML_ParseBuffer(parser_, static_cast<int>(n), lastFed_ ? XML_TRUE : XML_FALSE);
@@ -181,13 +182,14 @@ void XmlStream::OnInstruction(void* self, const XML_Char*, const XML_Char*) {
 void XmlStream::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
   auto* s = static_cast<XmlStream*>(self);
   s->Trap(Error::Kind::Damaged,
-          "a document type declaration (DTD) is not allowed in a workbook part");
+          std::string("a document type declaration (DTD) is not allowed in ") + s->input_->Kind());
 }
 
 void XmlStream::OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                          const XML_Char*, const XML_Char*, const XML_Char*) {
   auto* s = static_cast<XmlStream*>(self);
-  s->Trap(Error::Kind::Damaged, "an entity declaration is not allowed in a workbook part");
+  s->Trap(Error::Kind::Damaged,
+          std::string("an entity declaration is not allowed in ") + s->input_->Kind());
 }
 
 }  // namespace workbook

@@ -1,5 +1,5 @@
 #pragma once
-// A hardened streaming XML parser (expat) over one ZIP member. Element and
+// A hardened streaming XML parser (expat) over one ZIP member or file. Element and
 // attribute names reach the handler as local names with their namespace
 // URI. A document type declaration is refused outright (so no entity is ever
 // declared or expanded, and nothing external is loaded), nesting is capped,
@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "workbook/error.h"
-#include "workbook/zip_archive.h"
 
 namespace workbook {
 
@@ -51,6 +50,19 @@ class XmlAttributes {
   char separator_;
 };
 
+// The bytes an XmlStream parses: a ZIP member, or a file of its own.
+class XmlInput {
+ public:
+  virtual ~XmlInput() = default;
+  // Up to size bytes; 0 at the end.
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  // How failures name it: "part 'xl/workbook.xml'"; empty when the caller
+  // names the file itself.
+  virtual std::string Label() const = 0;
+  // What it is, for what is not allowed in it: "a workbook part".
+  virtual const char* Kind() const = 0;
+};
+
 class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
@@ -72,7 +84,7 @@ class XmlStream {
   // once it passes this.
   static constexpr std::size_t kMaxToken = 1 << 20;
 
-  XmlStream(std::unique_ptr<ZipMember> member, XmlHandler& handler,
+  XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler,
             XmlNames names = XmlNames::Resolved);
   ~XmlStream();
   XmlStream(const XmlStream&) = delete;
@@ -88,8 +100,11 @@ class XmlStream {
     while (Pump()) {
     }
   }
-  // "part 'xl/worksheets/sheet1.xml', line 3, column 17"
+  // "part 'xl/worksheets/sheet1.xml', line 3, column 17" ("line 3, column
+  // 17" for an input without a label)
   std::string Where() const;
+  // The line the parser stands on, from 1.
+  int Line() const { return static_cast<int>(XML_GetCurrentLineNumber(parser_)); }
   // Ends parsing from inside a handler with a Damaged error saying why;
   // where the parser stands is added to it.
   [[noreturn]] void Fail(const std::string& why) const;
@@ -106,7 +121,7 @@ class XmlStream {
   static void OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                        const XML_Char*, const XML_Char*, const XML_Char*);
 
-  std::unique_ptr<ZipMember> member_;
+  std::unique_ptr<XmlInput> input_;
   XmlHandler& handler_;
   char separator_;
   XML_Parser parser_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workbook/byte_source.h"
+#include "workbook/xml_stream.h"
 
 namespace workbook {
 
@@ -74,20 +75,22 @@ class ZipArchive {
   std::shared_ptr<InflateBudget> budget_ = std::make_shared<InflateBudget>();
 };
 
-class ZipMember {
+class ZipMember : public XmlInput {
  public:
   // Starts inflating the member whose data begins at dataOffset; what it
   // inflates counts against the archive's budget too.
   ZipMember(std::shared_ptr<const ByteSource> source, const ZipArchive::Entry& entry,
             std::uint64_t dataOffset, std::string name, std::shared_ptr<InflateBudget> budget);
-  ~ZipMember();
+  ~ZipMember() override;
   ZipMember(const ZipMember&) = delete;
   ZipMember& operator=(const ZipMember&) = delete;
 
   // Up to size bytes; 0 at the end. Throws Damaged on a broken stream
   // (including a wrong size or CRC at its end) and TooLarge past the cap.
-  std::size_t Read(char* buffer, std::size_t size);
+  std::size_t Read(char* buffer, std::size_t size) override;
   const std::string& name() const { return name_; }
+  std::string Label() const override { return "part '" + name_ + "'"; }
+  const char* Kind() const override { return "a workbook part"; }
 
  private:
   std::size_t ReadStored(char* buffer, std::size_t size);
