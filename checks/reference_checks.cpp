@@ -75,11 +75,10 @@ std::vector<const ListSatellite*> Match(const ReferenceLists& lists, const Satel
   for (const ListSatellite& s : lists.satellites)
     if (!key.empty() && NameKey(s.name) == key) found.push_back(&s);
   if (found.empty()) {
-    *why = (texts.longitude.empty()
-                ? std::string("the Fre(Longitude) cell is empty")
-                : "the longitude \"" + Utf8Of(texts.longitude) +
-                      "\" is not one this check reads (write it as 19.2E or 30W)") +
-           ", and no satellite of the lists is named \"" + Utf8Of(texts.name) + "\"";
+    *why = "the longitude \"" + Utf8Of(texts.longitude) +
+           "\" is not one this check reads (write it as 19.2E or 30W), and no satellite of the "
+           "lists is named \"" +
+           Utf8Of(texts.name) + "\"";
   }
   return found;
 }

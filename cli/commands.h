@@ -51,6 +51,12 @@ int RunShow(const std::string& tpFile, const TpFileOptions& options, std::ostrea
 // What changed between two TP files: exit 0 when equal, 1 when they differ.
 int RunDiff(const std::string& oldFile, const std::string& newFile, const TpFileOptions& options,
             std::ostream& out, std::ostream& err);
+// Writes a workbook in the import's layout from published TP lists: each
+// satellite at the given longitudes with the LNB's local frequencies and
+// the lists' TPs on its band ("universal", "c-band" or "LO1,LO2").
+int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>& satellites,
+           const std::string& lnb, const std::string& workbook, std::ostream& out,
+           std::ostream& err);
 // Writes a workbook that `build` turns back into the same TP file.
 int RunExport(const std::string& tpFile, const std::string& workbook, const TpFileOptions& options,
               std::ostream& out, std::ostream& err);

@@ -1,17 +1,13 @@
-// zembra-tp export: a workbook, written with libxlsxwriter, that `build`
-// turns back into the same TP file.
-#include <xlsxwriter.h>
-
+// zembra-tp export: a workbook that `build` turns back into the same TP file.
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/commands.h"
 #include "cli/tp_file_support.h"
+#include "cli/xlsx_output.h"
 #include "os/output_file.h"
-#include "os/scratch_file.h"
 #include "platform/codepage.h"
 #include "rules/channel_rules.h"
 #include "workbook/ascii.h"
@@ -41,13 +37,6 @@ std::optional<std::string> Unrepresentable(const SatelliteInfo& s, const TpFileO
   return std::nullopt;
 }
 
-bool EndsInXlsx(const std::string& path) {
-  constexpr std::string_view kExtension = ".xlsx";
-  return path.size() > kExtension.size() &&
-         std::equal(kExtension.rbegin(), kExtension.rend(), path.rbegin(),
-                    [](char a, char b) { return a == ascii::ToLower(b); });
-}
-
 }  // namespace
 
 int RunExport(const std::string& tpFile, const std::string& workbook, const TpFileOptions& options,
@@ -71,64 +60,36 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
   }
   if (!representable) return kImportFailed;
 
-  // libxlsxwriter writes only to a file it names itself: a scratch file,
-  // whose bytes then go out through the output writer (a symlink replaced,
-  // never written through; the old workbook kept whole on any failure).
-  const os::ScratchFile scratch;
-  lxw_workbook* book = scratch.failure().empty() ? workbook_new(scratch.name().c_str()) : nullptr;
-  if (book == nullptr) {
-    err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook) << "': "
-        << (scratch.failure().empty() ? "libxlsxwriter cannot start it" : scratch.failure())
-        << '\n';
-    return kCannotWrite;
-  }
-  lxw_worksheet* sheet = workbook_add_worksheet(book, "TP file");
-  lxw_row_t row = 0;
+  std::vector<XlsxRow> rows;
   if (image->satellites.empty()) {
     // A table with the four columns but no satellite fails the import; an
     // empty TP file comes from a workbook without such a table.
-    worksheet_write_string(sheet, 0, 0, "This TP file holds no satellite.", nullptr);
+    rows.push_back({{"This TP file holds no satellite."}});
   } else {
-    for (lxw_col_t c = 0; c < 4; ++c)
-      worksheet_write_string(sheet, 0, c, rules::kColumns[c], nullptr);
+    rows.push_back(
+        {{rules::kColumns[0]}, {rules::kColumns[1]}, {rules::kColumns[2]}, {rules::kColumns[3]}});
   }
-  auto writeTp = [&](const TpInfo& t) {
-    ++row;
-    worksheet_write_number(sheet, row, 1, t.fre(), nullptr);
-    worksheet_write_number(sheet, row, 2, t.symbolRate(), nullptr);
-    worksheet_write_string(sheet, row, 3, t.polar() ? "V" : "H", nullptr);
+  std::size_t tpRows = 0;
+  auto addTp = [&](const TpInfo& t) {
+    rows.push_back({{}, {{}, t.fre()}, {{}, t.symbolRate()}, {t.polar() ? "V" : "H"}});
+    ++tpRows;
   };
-  for (std::size_t j = 0; j < LeadingUnassignedTps(*image); ++j) writeTp(image->tps[j]);
+  for (std::size_t j = 0; j < LeadingUnassignedTps(*image); ++j) addTp(image->tps[j]);
   for (std::size_t k = 0; k < image->satellites.size(); ++k) {
     const SatelliteInfo& s = image->satellites[k];
-    ++row;
-    worksheet_write_string(sheet, row, 0, rules::SatelliteNameText(NameUtf8(s, options)).c_str(),
-                           nullptr);
     // The image does not keep a satellite's longitude.
-    worksheet_write_string(sheet, row, 1, "unknown", nullptr);
-    worksheet_write_number(sheet, row, 2, s.localFre1(), nullptr);
-    worksheet_write_number(sheet, row, 3, s.localFre2(), nullptr);
+    rows.push_back({{rules::SatelliteNameText(NameUtf8(s, options))},
+                    {"unknown"},
+                    {{}, s.localFre1()},
+                    {{}, s.localFre2()}});
     const auto [first, last] = TpRange(*image, k);
-    for (std::size_t j = first; j < last; ++j) writeTp(image->tps[j]);
+    for (std::size_t j = first; j < last; ++j) addTp(image->tps[j]);
   }
-  const lxw_error made = workbook_close(book);
-  std::string bytes, reason;
-  if (made != LXW_NO_ERROR) reason = lxw_strerror(made);
-  if (!reason.empty() || !scratch.ReadAll(bytes, &reason)) {
-    err << "zembra-tp: cannot make the workbook for '" << platform::Printable(workbook)
-        << "': " << reason << '\n';
-    return kCannotWrite;
-  }
-  const std::filesystem::path target = platform::NativePath(workbook);
   // When the workbook goes to standard output, the summary goes elsewhere.
-  std::ostream& summary = os::IsStandardOutput(target) ? err : out;
-  if (os::WriteOutputFile(target, bytes, /*keepIdentical=*/false, &reason) ==
-      os::OutputResult::Failed) {
-    err << "zembra-tp: cannot write '" << platform::Printable(workbook) << "': " << reason << '\n';
-    return kCannotWrite;
-  }
+  std::ostream& summary = os::IsStandardOutput(platform::NativePath(workbook)) ? err : out;
+  if (const int status = WriteXlsx(workbook, "TP file", rows, err); status != kOk) return status;
   summary << "Wrote " << platform::Printable(workbook) << ": " << image->satellites.size()
-          << " satellites, " << row - image->satellites.size() << " TP rows\n";
+          << " satellites, " << tpRows << " TP rows\n";
   return image->valid() ? kOk : kImportFailed;
 }
 

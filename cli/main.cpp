@@ -5,6 +5,7 @@
 //   zembra-tp show TPFILE [--json]       describe and check a TP file
 //   zembra-tp diff OLD NEW               what changed between two TP files
 //   zembra-tp export TPFILE -o BOOK.xlsx a workbook that builds the same TP file
+//   zembra-tp new LIST --sat 19.2E -o BOOK.xlsx  a workbook started from a TP list
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -78,7 +79,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   // Declaring every subcommand and option is a noticeable part of a start
   // that is paid for each workbook; when the first argument names a
   // subcommand, only that one is declared (help and errors are the same).
-  const auto names = {"build", "check", "cells", "show", "diff", "export"};
+  const auto names = {"build", "check", "cells", "show", "diff", "export", "new"};
   const bool namesOne =
       argc > 1 && std::find(names.begin(), names.end(), std::string_view(argv[1])) != names.end();
   const auto declare = [&](const char* name, const char* description) -> CLI::App* {
@@ -87,7 +88,8 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   };
   if (argc > 1 && !namesOne && argv[1][0] != '-') {
     err << "zembra-tp: unknown command '" << platform::Printable(argv[1])
-        << "'; the commands are build, check, cells, show, diff and export (zembra-tp --help)\n";
+        << "'; the commands are build, check, cells, show, diff, export and new (zembra-tp "
+           "--help)\n";
     return zembra_cli::kUsageError;
   }
   const char* const kWorkbook = "the workbook (.xlsx, .xlsm, .xls or .ods, known by its content)";
@@ -143,6 +145,25 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     exportCommand->add_option("TPFILE", workbook, "the TP file")->required();
     exportCommand->add_option("-o,--output", output, "the .xlsx workbook to write")->required();
   }
+  std::vector<std::string> lists, satellites;
+  std::string lnb = "universal";
+  CLI::App* newCommand =
+      declare("new",
+              "Start a workbook in the import's layout from published TP lists: each satellite "
+              "of --sat with the LNB's local frequencies and the lists' TPs on its band, sorted "
+              "by frequency. The import keeps the first 20 TPs of a satellite: delete the rows of "
+              "the TPs you do not watch before you build (check counts the rest as tp-limit).");
+  if (newCommand) {
+    newCommand->add_option("LIST", lists, "enigma2 satellites.xml or dvbv5 scan files")->required();
+    newCommand
+        ->add_option("--sat", satellites, "a satellite's longitude (19.2E, 30W); again for more")
+        ->required()
+        ->allow_extra_args(false);
+    newCommand->add_option("--lnb", lnb,
+                           "universal (9750/10600, 10700-12750 MHz; the default), c-band "
+                           "(5150, 3400-4200 MHz) or LO1,LO2 in MHz");
+    newCommand->add_option("-o,--output", output, "the .xlsx workbook to write")->required();
+  }
   for (CLI::App* command : {show, diff, exportCommand}) {
     if (command == nullptr) continue;
     command->add_option("--charset", options.charset,
@@ -175,6 +196,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   if (chosen(show)) return zembra_cli::RunShow(workbook, options, out, err);
   if (chosen(diff)) return zembra_cli::RunDiff(workbook, other, options, out, err);
   if (chosen(exportCommand)) return zembra_cli::RunExport(workbook, output, options, out, err);
+  if (chosen(newCommand)) return zembra_cli::RunNew(lists, satellites, lnb, output, out, err);
   return zembra_cli::RunCells(workbook, out, err);
 }
 }  // namespace

@@ -216,8 +216,8 @@ TEST(ZembraTpProgram, VersionHelpAndUsageErrors) {
   EXPECT_EQ(unknown.first, zembra_cli::kUsageError);
   EXPECT_EQ(
       unknown.second,
-      "zembra-tp: unknown command 'frobnicate'; the commands are build, check, cells, show, diff "
-      "and export (zembra-tp --help)\n");
+      "zembra-tp: unknown command 'frobnicate'; the commands are build, check, cells, show, diff, "
+      "export and new (zembra-tp --help)\n");
   const auto charset = RunProgram("show any.bin --charset NO-SUCH-SET");
   EXPECT_EQ(charset.first, zembra_cli::kUsageError);
   EXPECT_NE(charset.second.find("unknown character set 'NO-SUCH-SET'"), std::string::npos);

@@ -1,0 +1,203 @@
+// check --against and new: a workbook against published TP lists, one case
+// per finding kind and per way a satellite is found, and a workbook made by
+// new that builds and checks clean against the same list.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "report/LogStd.h"
+#include "support/channel_workbook.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace test_support;
+
+const std::string kSatellitesXml = ZEMBRA_TEST_DATA "/lists/satellites.xml";
+const std::string kHotbird = ZEMBRA_TEST_DATA "/lists/Hotbird-13.0E.conf";
+
+class ReferenceChecks : public ::testing::Test {
+ protected:
+  void SetUp() override { report_testing::ResetReportState(dir_.dir()); }
+  void TearDown() override { report_testing::ResetReportState(""); }
+
+  std::string Workbook(const std::vector<ChannelRow>& rows, const char* name = "book.xlsx") {
+    const std::string path = (dir_.path() / name).string();
+    WriteChannelWorkbook(path, {{"Ku", rows}});
+    return path;
+  }
+  int Check(const std::string& workbook, zembra_cli::ListOptions lists, bool json = false) {
+    out_.str("");
+    err_.str("");
+    return zembra_cli::RunCheck(workbook, json, out_, err_, lists);
+  }
+
+  TempDir dir_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(ReferenceChecks, EachKindOfFinding) {
+  const ChannelRow astra = {"#Astra", "19.2E", "9750", "10600"};
+  const struct {
+    const char* title;
+    std::vector<ChannelRow> rows;
+    const char* kind;  // nullptr: no finding
+    int line;
+    const char* says;
+    double tolerance = 2;
+  } cases[] = {
+      {"a TP of the list", {astra, {"", "11778", "27500", "V"}}, nullptr, 0, ""},
+      {"within the tolerance", {astra, {"", "11780", "27500", "V"}}, nullptr, 0, ""},
+      {"a typo in the frequency",
+       {astra, {"", "11787", "27500", "V"}},
+       "tp-not-in-list",
+       3,
+       "11787 V is not in the list within 2 MHz; the nearest there: 11778 V 27500, "
+       "11836.5 H 27500"},
+      {"the tolerance narrowed",
+       {astra, {"", "11779", "27500", "V"}},
+       "tp-not-in-list",
+       3,
+       "within 0 MHz",
+       0},
+      {"the other polarity",
+       {astra, {"", "11778", "27500", "H"}},
+       "polarisation-differs",
+       3,
+       "11778 H: the list has 11778 only as V"},
+      {"a symbol rate a zero short",
+       {astra, {"", "11778", "2750", "V"}},
+       "symbol-rate-differs",
+       3,
+       "has the symbol rate 2750, the list 27500"},
+      {"a TP of the second <sat> at the position",
+       {astra, {"", "12603", "22000", "H"}},
+       nullptr,
+       0,
+       ""},
+      {"circular right taken as vertical",
+       {{"#Asia", "105.5°E", "5150", "5150"}, {"", "3780", "28100", "V"}},
+       nullptr,
+       0,
+       ""},
+      {"circular left is not vertical",
+       {{"#Asia", "105.5E", "5150", "5150"}, {"", "3760", "26000", "V"}},
+       "polarisation-differs",
+       3,
+       "only as L (taken as H)"},
+      {"found by name without a longitude",
+       {{"#ASTRA1P", "n/a", "9750", "10600"}, {"", "12603", "22000", "H"}},
+       nullptr,
+       0,
+       ""},
+      {"a west longitude",
+       {{"#Hispasat", "30 W", "9750", "10600"}, {"", "11731", "27500", "V"}},
+       nullptr,
+       0,
+       ""},
+      {"a position no list has",
+       {{"#Eutelsat", "7E", "9750", "10600"}, {"", "11778", "27500", "V"}},
+       "satellite-not-in-list",
+       2,
+       "no satellite of the lists is at 7.0E; the nearest: 13.0E 'Hotbird-13.0E'"},
+      {"no longitude and an unknown name",
+       {{"#Mystery", "somewhere", "9750", "10600"}, {"", "11778", "27500", "V"}},
+       "satellite-not-in-list",
+       2,
+       "the longitude \"somewhere\" is not one this check reads"},
+      {"the dvbv5 list",
+       {{"#Hotbird", "13.0E", "9750", "10600"}, {"", "10992", "27500", "V"}},
+       nullptr,
+       0,
+       ""},
+  };
+  for (const auto& c : cases) {
+    const int status = Check(Workbook(c.rows), {{kSatellitesXml, kHotbird}, c.tolerance});
+    const std::string out = out_.str();
+    if (c.kind == nullptr) {
+      EXPECT_EQ(status, zembra_cli::kOk) << c.title << "\n" << out << err_.str();
+      continue;
+    }
+    EXPECT_EQ(status, zembra_cli::kFindings) << c.title << "\n" << out;
+    const std::string head =
+        std::string(c.kind) + ": line " + std::to_string(c.line) + " of 'Ku': ";
+    EXPECT_NE(out.find(head), std::string::npos) << c.title << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.title << "\n" << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3)
+        << c.title << ": one finding and the summary\n"
+        << out;
+  }
+}
+
+TEST_F(ReferenceChecks, SummaryAndJsonCarryTheListsValues) {
+  const std::string book = Workbook({{"#Astra", "19.2E", "9750", "10600"},
+                                     {"", "11778", "2750", "V"},
+                                     {"", "11787", "27500", "V"}});
+  EXPECT_EQ(Check(book, {{kSatellitesXml}}), zembra_cli::kFindings);
+  EXPECT_NE(out_.str().find("against the lists: line 2 of 'Ku': 'Astra' at '19.2E' is 19.2E "
+                            "'19.2E Astra 1KR/1L/1M/1N', 19.2E 'Astra 1P': 1 of 2 TPs in "
+                            "the list, 0 with the other polarity, 1 not in the list; the list "
+                            "has 3 more on this satellite's band"),
+            std::string::npos)
+      << out_.str();
+  Check(book, {{kSatellitesXml}}, /*json=*/true);
+  const auto json = nlohmann::json::parse(out_.str());
+  EXPECT_EQ(json["counts"]["symbol-rate-differs"], 1);
+  EXPECT_EQ(json["counts"]["tp-not-in-list"], 1);
+  const auto& differs = json["findings"][0];
+  EXPECT_EQ(differs["kind"], "symbol-rate-differs");
+  EXPECT_EQ(differs["value"], "2750");
+  EXPECT_EQ(differs["list"][0]["frequency"], 11778);
+  EXPECT_EQ(differs["list"][0]["polarisation"], "V");
+  EXPECT_EQ(differs["list"][0]["symbolRate"], 27500);
+  EXPECT_EQ(differs["list"][0]["line"], 7);
+  EXPECT_EQ(json["findings"][1]["list"].size(), 3u);
+  EXPECT_EQ(json["findings"][1]["list"][1]["frequency"], 11836.5);
+  EXPECT_EQ(json["againstLists"][0]["matched"], 1);
+  EXPECT_EQ(json["againstLists"][0]["leftOut"], 3);
+}
+
+TEST_F(ReferenceChecks, ABadListEndsTheCheckWithStatusTwo) {
+  const std::string list = (dir_.path() / "list.xml").string();
+  std::ofstream(list) << "<satellites><sat name='S' position='x'/></satellites>";
+  EXPECT_EQ(Check(Workbook({{"#Astra", "19.2E", "9750", "10600"}}), {{list}}),
+            zembra_cli::kUsageError);
+  EXPECT_NE(err_.str().find("cannot use the TP list '" + list + "': the position \"x\""),
+            std::string::npos)
+      << err_.str();
+}
+
+TEST_F(ReferenceChecks, NewWorkbookBuildsAndChecksCleanAgainstItsList) {
+  const std::string book = (dir_.path() / "new.xlsx").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(zembra_cli::RunNew({kSatellitesXml, kHotbird}, {"19.2E", "13E", "30W"}, "universal",
+                               book, out, err),
+            zembra_cli::kOk)
+      << err.str();
+  EXPECT_EQ(Check(book, {{kSatellitesXml, kHotbird}}), zembra_cli::kOk) << out_.str();
+  EXPECT_NE(out_.str().find("3 satellites, 7 TPs"), std::string::npos) << out_.str();
+
+  const std::string tpFile = (dir_.path() / "new.bin").string();
+  ASSERT_EQ(zembra_cli::RunBuild(book, tpFile, out, err), zembra_cli::kOk) << err.str();
+  std::ostringstream shown;
+  zembra_cli::RunShow(tpFile, {}, shown, err);
+  for (const char* expected :
+       {"3 satellites, 7 TPs", "TPs 0-3 (4)  Astra 1KR/1L", "(2)  Hotbird-13.0", "(1)  Hispasat"})
+    EXPECT_NE(shown.str().find(expected), std::string::npos) << expected << "\n" << shown.str();
+
+  // The band follows the LNB: C-band takes only the 3400-4200 MHz TPs.
+  ASSERT_EQ(zembra_cli::RunNew({kSatellitesXml}, {"105.5E", "19.2E"}, "c-band", book, out, err),
+            zembra_cli::kOk);
+  EXPECT_EQ(Check(book, {{kSatellitesXml}}), zembra_cli::kFindings);
+  EXPECT_NE(out_.str().find("2 satellites, 2 TPs"), std::string::npos) << out_.str();
+
+  for (const auto& [lnb, satellite] :
+       {std::pair{"universal", "7E"}, {"9750", "19.2E"}, {"universal", "nowhere"}})
+    EXPECT_EQ(zembra_cli::RunNew({kSatellitesXml}, {satellite}, lnb, book, out, err),
+              zembra_cli::kUsageError)
+        << lnb << " " << satellite;
+}
+
+}  // namespace
