@@ -73,6 +73,8 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
       "\n"
       "Examples:\n"
       "  zembra-tp check channels.xlsx\n"
+      "  zembra-tp check channels.xlsx --against satellites.xml\n"
+      "  zembra-tp new satellites.xml --sat 19.2E --sat 13E -o channels.xlsx\n"
       "  zembra-tp build --strict channels.xlsx -o channels.bin\n"
       "  zembra-tp diff old.bin channels.bin");
 

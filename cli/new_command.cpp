@@ -108,14 +108,17 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
     // in the receiver's units, one per frequency and polarity.
     std::string name;
     std::map<std::pair<int, char>, int> tps;  // (MHz, H/V) -> kS/s
-    std::size_t outOfRange = 0;
+    std::size_t outOfRange = 0, offBand = 0;
     for (const ListSatellite& s : listed) {
       if (s.position != position) continue;
       if (name.empty()) name = ShortName(s.name);
       for (const auto& tp : s.tps) {
         const int mhz = static_cast<int>((tp.frequencyKhz + 500) / 1000);
         const int rate = static_cast<int>((tp.symbolRate + 500) / 1000);
-        if (!lnb->Takes(mhz)) continue;
+        if (!lnb->Takes(mhz)) {
+          ++offBand;
+          continue;
+        }
         if (!rules::kTpFrequency.Holds(mhz) || !rules::kTpSymbolRate.Holds(rate)) {
           ++outOfRange;
           continue;
@@ -143,6 +146,8 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
         << platform::Printable(platform::NarrowFromWide(platform::Utf16FromUtf8(name)))
         << "': " << tps.size() << " TPs on the LNB's band";
     if (outOfRange != 0) out << " (" << outOfRange << " more outside the receiver's ranges)";
+    if (tps.empty() && offBand != 0)
+      out << "; the lists' " << offBand << " TPs there need another --lnb";
     if (tps.size() > static_cast<std::size_t>(rules::kMaxTpsPerSatellite)) {
       out << "; the import keeps the first " << rules::kMaxTpsPerSatellite
           << ": delete the rows of the TPs you do not watch";
