@@ -12,7 +12,6 @@
 #include "cli/xlsx_output.h"
 #include "os/output_file.h"
 #include "platform/codepage.h"
-#include "reference/list_formats.h"
 #include "reference/longitude.h"
 #include "reference/tp_list.h"
 #include "rules/channel_rules.h"
@@ -38,8 +37,8 @@ std::optional<Lnb> ReadLnb(const std::string& text) {
   if (ascii::EqualsNoCase(text, "c-band")) return Lnb{5150, 5150, 3400, 4200};
   const std::size_t comma = text.find(',');
   if (comma == std::string::npos) return std::nullopt;
-  const auto lo1 = reference::detail::ReadWholeNumber(std::string_view(text).substr(0, comma));
-  const auto lo2 = reference::detail::ReadWholeNumber(std::string_view(text).substr(comma + 1));
+  const auto lo1 = reference::ReadWholeNumber(std::string_view(text).substr(0, comma));
+  const auto lo2 = reference::ReadWholeNumber(std::string_view(text).substr(comma + 1));
   if (!lo1 || !lo2 || !rules::kSatelliteLocalFre1.Holds(static_cast<std::int32_t>(*lo1)) ||
       !rules::kSatelliteLocalFre2.Holds(static_cast<std::int32_t>(*lo2)))
     return std::nullopt;

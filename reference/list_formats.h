@@ -16,8 +16,4 @@ std::vector<ListSatellite> ReadSatellitesXml(std::shared_ptr<const os::ByteSourc
 // the position: "Astra-19.2E").
 std::vector<ListSatellite> ReadDvbv5(const std::string& bytes, const std::string& fileStem);
 
-// A whole number as lists write it (spaces around, an optional sign);
-// nothing for any other text.
-std::optional<std::int64_t> ReadWholeNumber(std::string_view text);
-
 }  // namespace reference::detail

@@ -26,8 +26,6 @@ std::optional<std::uint32_t> SymbolRateOf(std::uint64_t value) {
   return static_cast<std::uint32_t>(rate);
 }
 
-namespace detail {
-
 std::optional<std::int64_t> ReadWholeNumber(std::string_view text) {
   text = ascii::Trim(text);
   bool negative = false;
@@ -43,8 +41,6 @@ std::optional<std::int64_t> ReadWholeNumber(std::string_view text) {
   }
   return negative ? -value : value;
 }
-
-}  // namespace detail
 
 std::vector<ListSatellite> ReadTpList(const std::string& path) {
   const std::filesystem::path native = platform::NativePath(path);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace reference {
@@ -55,5 +56,9 @@ std::vector<ListSatellite> ReadTpList(const std::string& path);
 // outside what satellite TPs use (1 to 40 GHz; 0.1 to 100 MS/s).
 std::optional<std::uint32_t> FrequencyKhzOf(std::uint64_t value);
 std::optional<std::uint32_t> SymbolRateOf(std::uint64_t value);
+
+// A whole number as lists write it (spaces around, an optional sign);
+// nothing for any other text.
+std::optional<std::int64_t> ReadWholeNumber(std::string_view text);
 
 }  // namespace reference
