@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -51,8 +52,9 @@ std::optional<Lnb> ReadLnb(const std::string& text) {
 std::string ShortName(const std::string& listName) {
   std::string name = listName;
   const std::size_t space = name.find(' ');
-  if (space != std::string::npos &&
-      reference::ReadLongitude(platform::Utf16FromUtf8(name.substr(0, space))))
+  const std::string first = name.substr(0, space);
+  if (space != std::string::npos && first.find_first_of("EeWw") != std::string::npos &&
+      reference::ReadLongitude(platform::Utf16FromUtf8(first)))
     name.erase(0, space + 1);
   if (name.size() > 12) {
     std::size_t cut = 12;
@@ -94,6 +96,7 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
       {{rules::kColumns[0]}, {rules::kColumns[1]}, {rules::kColumns[2]}, {rules::kColumns[3]}}};
   std::vector<int> done;
   std::size_t tpRows = 0;
+  std::ostringstream told;  // a line per satellite, once the workbook is written
   for (const std::string& text : satellites) {
     const auto position = reference::ReadLongitude(platform::WideFromNarrow(text));
     if (!position) {
@@ -141,20 +144,21 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
       rows.push_back({{}, {{}, key.first}, {{}, rate}, {std::string(1, key.second)}});
     }
     tpRows += tps.size();
-    out << reference::LongitudeText(*position) << " '"
-        << platform::Printable(platform::NarrowFromWide(platform::Utf16FromUtf8(name)))
-        << "': " << tps.size() << " TPs on the LNB's band";
-    if (outOfRange != 0) out << " (" << outOfRange << " more outside the receiver's ranges)";
+    told << reference::LongitudeText(*position) << " '"
+         << platform::Printable(platform::NarrowFromWide(platform::Utf16FromUtf8(name)))
+         << "': " << tps.size() << " TPs on the LNB's band";
+    if (outOfRange != 0) told << " (" << outOfRange << " more outside the receiver's ranges)";
     if (tps.empty() && offBand != 0)
-      out << "; the lists' " << offBand << " TPs there need another --lnb";
+      told << "; the lists' " << offBand << " TPs there need another --lnb";
     if (tps.size() > static_cast<std::size_t>(rules::kMaxTpsPerSatellite)) {
-      out << "; the import keeps the first " << rules::kMaxTpsPerSatellite
-          << ": delete the rows of the TPs you do not watch";
+      told << "; the import keeps the first " << rules::kMaxTpsPerSatellite
+           << ": delete the rows of the TPs you do not watch";
     }
-    out << '\n';
+    told << '\n';
   }
   if (const int status = WriteXlsx(workbook, "Channels", rows, err); status != kOk) return status;
   std::ostream& summary = os::IsStandardOutput(platform::NativePath(workbook)) ? err : out;
+  summary << told.str();
   summary << "Wrote " << platform::Printable(workbook) << ": " << done.size() << " satellites, "
           << tpRows << " TP rows\n";
   return kOk;
