@@ -387,12 +387,11 @@ void ImportChecker::ImportEnded(bool good, const std::vector<SatelliteInfo*>& sa
     for (Finding& finding : unrelatedSheets_) Add(std::move(finding));
   }
   if (good) {
-    CheckRecords(satellites, tps, satellitePlaces_, tpPlaces_,
-                 [this](Finding finding) { Add(std::move(finding)); });
+    const auto add = [this](Finding finding) { Add(std::move(finding)); };
+    CheckRecords(satellites, tps, satellitePlaces_, tpPlaces_, add);
     if (lists_ != nullptr) {
-      CheckAgainstLists(
-          *lists_, satellites, tps, satellitePlaces_, tpPlaces_, satelliteTexts_,
-          [this](Finding finding) { Add(std::move(finding)); }, summaries_);
+      CheckAgainstLists(*lists_, satellites, tps, satellitePlaces_, tpPlaces_, satelliteTexts_, add,
+                        summaries_);
     }
   }
   // Sheet by sheet in workbook order, line by line; findings about the

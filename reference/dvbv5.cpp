@@ -57,17 +57,11 @@ std::optional<ListTp> TpOf(const Section& section) {
   tp.system = system == "DVBS2" ? "DVB-S2" : system == "DVBS" ? "DVB-S" : system;
   const std::uint64_t frequency = Number(section, section.frequency, "FREQUENCY");
   const auto khz = FrequencyKhzOf(frequency);
-  if (!khz) {
-    Fail(section.line, "FREQUENCY = " + std::to_string(frequency) +
-                           " is no satellite frequency (1 to 40 GHz, in kHz, Hz or MHz)");
-  }
+  if (!khz) Fail(section.line, NoFrequency("FREQUENCY = ", frequency));
   tp.frequencyKhz = *khz;
   const std::uint64_t symbolRate = Number(section, section.symbolRate, "SYMBOL_RATE");
   const auto rate = SymbolRateOf(symbolRate);
-  if (!rate) {
-    Fail(section.line, "SYMBOL_RATE = " + std::to_string(symbolRate) +
-                           " is no symbol rate (0.1 to 100 MS/s, in S/s or kS/s)");
-  }
+  if (!rate) Fail(section.line, NoSymbolRate("SYMBOL_RATE = ", symbolRate));
   tp.symbolRate = *rate;
   if (!section.polarization) Fail(section.line, "the section has no POLARIZATION");
   const std::string polarization = Upper(*section.polarization);

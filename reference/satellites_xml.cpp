@@ -86,17 +86,11 @@ class SatellitesXml : public workbook::XmlHandler {
     tp.line = stream->Line();
     const std::uint64_t frequency = Required(attributes, "frequency");
     const auto khz = FrequencyKhzOf(frequency);
-    if (!khz) {
-      stream->Fail("the frequency " + std::to_string(frequency) +
-                   " is no satellite frequency (1 to 40 GHz, in Hz, kHz or MHz)");
-    }
+    if (!khz) stream->Fail(NoFrequency("the frequency ", frequency));
     tp.frequencyKhz = *khz;
     const std::uint64_t symbolRate = Required(attributes, "symbol_rate");
     const auto rate = SymbolRateOf(symbolRate);
-    if (!rate) {
-      stream->Fail("the symbol_rate " + std::to_string(symbolRate) +
-                   " is no symbol rate (0.1 to 100 MS/s, in S/s or kS/s)");
-    }
+    if (!rate) stream->Fail(NoSymbolRate("the symbol_rate ", symbolRate));
     tp.symbolRate = *rate;
     const std::uint64_t polarization = Required(attributes, "polarization");
     if (polarization > 3) {

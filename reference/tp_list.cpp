@@ -26,6 +26,16 @@ std::optional<std::uint32_t> SymbolRateOf(std::uint64_t value) {
   return static_cast<std::uint32_t>(rate);
 }
 
+std::string NoFrequency(std::string_view named, std::uint64_t value) {
+  return std::string(named) + std::to_string(value) +
+         " is no satellite frequency (1 to 40 GHz, in Hz, kHz or MHz)";
+}
+
+std::string NoSymbolRate(std::string_view named, std::uint64_t value) {
+  return std::string(named) + std::to_string(value) +
+         " is no symbol rate (0.1 to 100 MS/s, in S/s or kS/s)";
+}
+
 std::optional<std::int64_t> ReadWholeNumber(std::string_view text) {
   text = ascii::Trim(text);
   bool negative = false;

@@ -56,6 +56,10 @@ std::vector<ListSatellite> ReadTpList(const std::string& path);
 // outside what satellite TPs use (1 to 40 GHz; 0.1 to 100 MS/s).
 std::optional<std::uint32_t> FrequencyKhzOf(std::uint64_t value);
 std::optional<std::uint32_t> SymbolRateOf(std::uint64_t value);
+// Why a list's value is refused: named as the list names it ("the
+// frequency ", "FREQUENCY = "), the value, and the ranges above.
+std::string NoFrequency(std::string_view named, std::uint64_t value);
+std::string NoSymbolRate(std::string_view named, std::uint64_t value);
 
 // A whole number as lists write it (spaces around, an optional sign);
 // nothing for any other text.
