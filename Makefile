@@ -6,7 +6,8 @@ WIN_DIR   ?= build-windows
 WIN_PREFIX = $(CURDIR)/$(WIN_DIR)/deps/prefix
 FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
-CMAKE_FLAGS = -G Ninja -DZEMBRA_WERROR=ON
+# The static libxlsxwriter, built once from Debian's source (after deps).
+CMAKE_FLAGS = -G Ninja -DZEMBRA_WERROR=ON -DZEMBRA_XLSXWRITER_PREFIX=$$(scripts/install-xlsxwriter)
 
 .PHONY: deps configure build test test-asan run bench package fuzz format format-check clean windows test-windows
 

@@ -25,7 +25,12 @@
 
 namespace {
 int RunCommand(int rawArgc, char** rawArgv, std::ostream& out);
-}
+
+// The locale's character set is the narrow code page of names and paths
+// (numbers stay in the C form). Set up only once a text is converted: help,
+// version and usage errors need none of it.
+void UseLocaleCharacterSet() { std::setlocale(LC_CTYPE, ""); }
+}  // namespace
 
 // Standard output carries the product: a write or close that fails is an
 // error with its reason, whatever the command made of it.
@@ -41,7 +46,6 @@ int main(int rawArgc, char** rawArgv) {
 
 namespace {
 int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
-  std::setlocale(LC_CTYPE, "");  // the character set of names; numbers stay in the C form
   os::SetTextForms(os::StandardStream::Output, platform::NarrowTextForms());
   os::SetTextForms(os::StandardStream::Error, platform::NarrowTextForms());
   std::ostream& err = os::StandardError();
@@ -57,9 +61,15 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  constexpr const char* kVersion = "zembra-tp " ZEMBRA_VERSION;
+  // Asked alone, the version needs no command line declared.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    out << kVersion << '\n';
+    return 0;
+  }
   CLI::App app{"Turns a workbook of satellites and transponders into a Zembra TP file.",
                "zembra-tp"};
-  app.set_version_flag("--version", "zembra-tp " ZEMBRA_VERSION);
+  app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
   // One paragraph a line: the help is wrapped for the console when it is shown.
   app.footer(
@@ -89,6 +99,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
                                                           : nullptr;
   };
   if (argc > 1 && !namesOne && argv[1][0] != '-') {
+    UseLocaleCharacterSet();
     err << "zembra-tp: unknown command '" << platform::Printable(argv[1])
         << "'; the commands are build, check, cells, show, diff, export and new (zembra-tp "
            "--help)\n";
@@ -182,6 +193,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     err << zembra_cli::WrapHelp(complaint.str());
     return code == 0 ? 0 : zembra_cli::kUsageError;
   }
+  UseLocaleCharacterSet();
   if (!options.charset.empty() && !platform::CanConvert(options.charset)) {
     err << "zembra-tp: unknown character set '" << platform::Printable(options.charset)
         << "' (iconv -l lists the known ones)\n";

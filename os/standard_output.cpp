@@ -1,16 +1,18 @@
 #include "os/standard_output.h"
 
 #include <algorithm>
+#include <memory>
 #include <streambuf>
-#include <vector>
 
 namespace os {
 namespace {
 
 class StreamBuffer : public std::streambuf {
  public:
-  explicit StreamBuffer(StandardStream stream) : stream_(stream), buffer_(kBufferSize) {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  // The buffer is left uninitialised: its pages cost nothing until written.
+  explicit StreamBuffer(StandardStream stream)
+      : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+    setp(buffer_.get(), buffer_.get() + size_);
   }
 
   // Writes out everything held. A text is put into the stream whole, so a
@@ -31,10 +33,13 @@ class StreamBuffer : public std::streambuf {
         lineEnd = p + 1;
         break;
       }
-    if (lineEnd == nullptr && buffer_.size() < kMaxBufferSize) {
+    if (lineEnd == nullptr && size_ < kMaxBufferSize) {
       const std::size_t held = static_cast<std::size_t>(pptr() - pbase());
-      buffer_.resize(buffer_.size() * 2);
-      setp(buffer_.data(), buffer_.data() + buffer_.size());
+      auto larger = std::make_unique_for_overwrite<char[]>(size_ * 2);
+      std::copy(pbase(), pptr(), larger.get());
+      buffer_ = std::move(larger);
+      size_ *= 2;
+      setp(buffer_.get(), buffer_.get() + size_);
       pbump(static_cast<int>(held));
     } else if (!WriteOut(lineEnd != nullptr ? lineEnd : pptr())) {
       return traits_type::eof();
@@ -57,15 +62,16 @@ class StreamBuffer : public std::streambuf {
     const bool written = reason_.empty() && (text.empty() || detail::WriteStandardStream(
                                                                  stream_, text, forms_, &reason_));
     const std::size_t rest = static_cast<std::size_t>(pptr() - end);
-    std::copy(end, static_cast<const char*>(pptr()), buffer_.data());
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    std::copy(end, static_cast<const char*>(pptr()), buffer_.get());
+    setp(buffer_.get(), buffer_.get() + size_);
     pbump(static_cast<int>(written ? rest : 0));  // nothing is written after a failure
     return written;
   }
 
   StandardStream stream_;
   TextForms forms_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = kBufferSize;
   std::string reason_;  // why a write failed
 };
 
