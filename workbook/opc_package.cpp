@@ -1,6 +1,7 @@
 #include "workbook/opc_package.h"
 
 #include "workbook/error.h"
+#include "workbook/xml_scanner.h"
 
 namespace workbook {
 namespace {
@@ -99,11 +100,15 @@ std::vector<Relationship> OpcPackage::RelationshipsOf(const std::string& part) c
   return rels;
 }
 
-std::unique_ptr<XmlStream> OpcPackage::OpenXml(const std::string& part, XmlHandler& handler,
+std::unique_ptr<XmlParser> OpcPackage::OpenXml(const std::string& part, XmlHandler& handler,
                                                XmlNames names) const {
   const auto index = zip_->Find(part);
   if (!index) ThrowDamaged("the part '" + part + "' is missing from the workbook");
-  return std::make_unique<XmlStream>(zip_->OpenMember(*index, part), handler, names);
+  // Prefixed names are asked for by the large parts, sheets and shared
+  // strings: they go through the scanner made for them.
+  auto member = zip_->OpenMember(*index, part);
+  if (names == XmlNames::Prefixed) return std::make_unique<XmlScanner>(std::move(member), handler);
+  return std::make_unique<XmlStream>(std::move(member), handler, names);
 }
 
 const Relationship* FindRelationship(const std::vector<Relationship>& rels, std::string_view id) {

@@ -34,7 +34,7 @@ class OpcPackage {
     return index ? zip_->StatedSize(*index) : 0;
   }
   // Streams a part through a hardened XML parser; throws Damaged when absent.
-  std::unique_ptr<XmlStream> OpenXml(const std::string& part, XmlHandler& handler,
+  std::unique_ptr<XmlParser> OpenXml(const std::string& part, XmlHandler& handler,
                                      XmlNames names = XmlNames::Resolved) const;
 
  private:

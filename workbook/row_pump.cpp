@@ -19,7 +19,7 @@ void RowQueue::Pop(Row& row) {
   }
 }
 
-void RowPump::Start(std::unique_ptr<XmlStream> stream) {
+void RowPump::Start(std::unique_ptr<XmlParser> stream) {
   stream_ = std::move(stream);
   Fill();
 }

@@ -31,13 +31,13 @@ class RowPump {
  public:
   explicit RowPump(RowQueue& queue) : queue_(queue) {}
   // Starts parsing; reads ahead to the first complete row.
-  void Start(std::unique_ptr<XmlStream> stream);
+  void Start(std::unique_ptr<XmlParser> stream);
   bool Next(Row& row);
 
  private:
   void Fill();
   RowQueue& queue_;
-  std::unique_ptr<XmlStream> stream_;
+  std::unique_ptr<XmlParser> stream_;
   std::exception_ptr error_;
 };
 

@@ -229,7 +229,7 @@ class SheetHandler : public XmlHandler {
 
   RowQueue ready;
   std::optional<ColumnSpan> declared;
-  XmlStream* stream = nullptr;
+  XmlParser* stream = nullptr;
 
   void StartElement(std::string_view, std::string_view local, const XmlAttributes& a) override {
     if (inCell_) {

@@ -68,11 +68,6 @@ std::string XmlStream::Where() const {
          std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
 }
 
-void XmlStream::Fail(const std::string& why) const {
-  // Called from a handler: Trap adds where the parser stands.
-  throw Error(Error::Kind::Damaged, why);
-}
-
 void XmlStream::Trap(std::exception_ptr error) {
   // Expat is C: an exception must not unwind through it. It is kept, the
   // parser stopped, and the exception rethrown once expat has returned.

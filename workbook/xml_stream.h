@@ -72,7 +72,32 @@ class XmlHandler {
   virtual void Text(std::string_view) {}
 };
 
-class XmlStream {
+// A streaming XML parser that calls an XmlHandler: expat (XmlStream) for
+// every part, or the scanner of the large parts (XmlScanner).
+class XmlParser {
+ public:
+  virtual ~XmlParser() = default;
+  // Parses on, up to the next suspension or the end of the next chunk; false
+  // once the whole document has been parsed.
+  virtual bool Pump() = 0;
+  // From inside a handler: stop here, so the caller gets what is complete
+  // (a row) before anything more is parsed. The next Pump goes on.
+  virtual void Suspend() = 0;
+  void ParseAll() {
+    while (Pump()) {
+    }
+  }
+  // "part 'xl/worksheets/sheet1.xml', line 3, column 17" ("line 3, column
+  // 17" for an input without a label)
+  virtual std::string Where() const = 0;
+  // The line the parser stands on, from 1.
+  virtual int Line() const = 0;
+  // Ends parsing from inside a handler with a Damaged error saying why;
+  // where the parser stands is added to it.
+  [[noreturn]] void Fail(const std::string& why) const { throw Error(Error::Kind::Damaged, why); }
+};
+
+class XmlStream : public XmlParser {
  public:
   static constexpr int kMaxDepth = 256;
   // Bytes inflated and parsed at a time. Small: a caller that wants one row
@@ -90,24 +115,10 @@ class XmlStream {
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
 
-  // Parses on, up to the next suspension or the end of the next chunk; false
-  // once the whole document has been parsed.
-  bool Pump();
-  // From inside a handler: stop here, so the caller gets what is complete
-  // (a row) before anything more is parsed. The next Pump goes on.
-  void Suspend() { XML_StopParser(parser_, XML_TRUE); }
-  void ParseAll() {
-    while (Pump()) {
-    }
-  }
-  // "part 'xl/worksheets/sheet1.xml', line 3, column 17" ("line 3, column
-  // 17" for an input without a label)
-  std::string Where() const;
-  // The line the parser stands on, from 1.
-  int Line() const { return static_cast<int>(XML_GetCurrentLineNumber(parser_)); }
-  // Ends parsing from inside a handler with a Damaged error saying why;
-  // where the parser stands is added to it.
-  [[noreturn]] void Fail(const std::string& why) const;
+  bool Pump() override;
+  void Suspend() override { XML_StopParser(parser_, XML_TRUE); }
+  std::string Where() const override;
+  int Line() const override { return static_cast<int>(XML_GetCurrentLineNumber(parser_)); }
 
  private:
   void Trap(std::exception_ptr error);

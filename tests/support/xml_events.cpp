@@ -1,0 +1,91 @@
+#include "support/xml_events.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "workbook/error.h"
+#include "workbook/xml_scanner.h"
+#include "workbook/xml_stream.h"
+
+namespace test_support {
+namespace {
+
+class PieceInput : public workbook::XmlInput {
+ public:
+  PieceInput(std::string_view data, std::size_t piece) : data_(data), piece_(piece) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min({size, piece_, data_.size() - at_});
+    std::memcpy(buffer, data_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  std::string Label() const override { return "part 'test.xml'"; }
+  const char* Kind() const override { return "a workbook part"; }
+
+ private:
+  std::string_view data_;
+  std::size_t at_ = 0;
+  std::size_t piece_;
+};
+
+class Recorder : public workbook::XmlHandler {
+ public:
+  explicit Recorder(int suspendEvery) : suspendEvery_(suspendEvery) {}
+  workbook::XmlParser* parser = nullptr;
+  std::string events;
+
+  void StartElement(std::string_view ns, std::string_view local,
+                    const workbook::XmlAttributes& attributes) override {
+    EndText();
+    events.append("<").append(ns).append("|").append(local);
+    attributes.ForEach([&](std::string_view ans, std::string_view alocal, const char* value) {
+      events.append(" ").append(ans).append("|").append(alocal).append("=[").append(value).append(
+          "]");
+    });
+    events += ">";
+  }
+  void EndElement(std::string_view ns, std::string_view local) override {
+    EndText();
+    events.append("</").append(ns).append("|").append(local).append(">");
+    if (suspendEvery_ > 0 && ++ends_ % suspendEvery_ == 0) parser->Suspend();
+  }
+  void Text(std::string_view text) override { text_ += text; }
+  void EndText() {
+    if (!text_.empty()) events.append("{").append(text_).append("}");
+    text_.clear();
+  }
+
+ private:
+  int suspendEvery_;
+  int ends_ = 0;
+  std::string text_;
+};
+
+}  // namespace
+
+XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t piece,
+                         int suspendEvery) {
+  Recorder recorder(suspendEvery);
+  XmlEvents result;
+  try {
+    auto input = std::make_unique<PieceInput>(xml, piece);
+    std::unique_ptr<workbook::XmlParser> parser;
+    if (kind == XmlParserKind::Expat) {
+      parser = std::make_unique<workbook::XmlStream>(std::move(input), recorder,
+                                                     workbook::XmlNames::Prefixed);
+    } else {
+      parser = std::make_unique<workbook::XmlScanner>(std::move(input), recorder);
+    }
+    recorder.parser = parser.get();
+    parser->ParseAll();
+    recorder.EndText();
+    result.text = recorder.events;
+  } catch (const workbook::Error& e) {
+    result.refused = true;
+    result.text = e.what();
+  }
+  return result;
+}
+
+}  // namespace test_support

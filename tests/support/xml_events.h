@@ -1,0 +1,25 @@
+#pragma once
+// What an XML parser of the engine hands its handler, written out as one
+// text: elements with their attributes, and texts (adjacent ones joined, as
+// every handler collects them). Two parsers that give the same text give
+// every handler the same cells. Used by the scanner's tests and its
+// differential fuzz target.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+enum class XmlParserKind { Expat, Scanner };
+
+struct XmlEvents {
+  bool refused = false;
+  std::string text;  // the events, or why the part was refused
+};
+
+// Parses xml with prefixed names, fed `piece` bytes at a time, suspending
+// at every suspendEvery-th end of an element (0: never).
+XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t piece = 4096,
+                         int suspendEvery = 0);
+
+}  // namespace test_support

@@ -1,0 +1,125 @@
+// The scanner of sheets and shared strings gives the events expat gives, on
+// what real files hold, and refuses what expat refuses, with the reason.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/xml_events.h"
+
+namespace {
+
+using test_support::ParseXmlEvents;
+using test_support::XmlParserKind;
+
+TEST(XmlScanner, GivesExpatsEventsForWhatRealFilesHold) {
+  const struct {
+    const char* name;
+    std::string xml;
+    const char* events;  // what both give, where worth spelling out
+  } cases[] = {
+      {"declaration, prefixes, either quote, attributes in any order",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+       "<x:sheetData xmlns:x=\"urn:x\"><x:row r='1' spans=\"1:2\"><x:c t=\"s\" r=\"A1\">"
+       "<x:v>0</x:v></x:c></x:row></x:sheetData>",
+       "<x|sheetData xmlns|x=[urn:x]><x|row |r=[1] |spans=[1:2]><x|c |t=[s] |r=[A1]><x|v>{0}"
+       "</x|v></x|c></x|row></x|sheetData>"},
+      {"strict namespace",
+       "<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><sheetData/>"
+       "</worksheet>",
+       nullptr},
+      {"comments, instructions, CDATA and references",
+       "<!-- a - b? --><?pi data?><si><t><![CDATA[a<b&c]]>&amp;&lt;&gt;&quot;&apos;&#65;"
+       "&#x10FFFF;</t><!----><?x?></si><!--end-->\n",
+       nullptr},
+      {"line ends in texts and attributes",
+       "<a x=\"1\r\n2\t3\n4\r5&#10;\">l\r\nm\rn<![CDATA[o\r\np]]></a>",
+       "<|a |x=[1 2 3 4 5\n]>{l\nm\nno\np}</|a>"},
+      {"rich text, phonetic runs, escapes and characters outside ASCII",
+       "<sst><si><r><rPr><b/></rPr><t xml:space=\"preserve\"> Astra </t></r><rPh sb=\"0\" "
+       "eb=\"1\"><t>\xE3\x82\xA2</t></rPh></si><si><t>_x000D__x0041_\xC3\xA9\xF0\x9F\x98\x80"
+       "</t></si></sst>",
+       nullptr},
+      {"inline strings, repeated and reordered rows",
+       "<sheetData><row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>x</t></is></c></row><row "
+       "r=\"1\"><c r=\"A1\"><v>1.5E+3</v></c></row><row r=\"2\"/></sheetData>",
+       nullptr},
+      {"names outside ASCII",
+       "<\xC3\xA9l \xC3\xA4=\"1\"><a\xC2\xB7"
+       "b/></\xC3\xA9l>",
+       nullptr},
+      {"a byte order mark", "\xEF\xBB\xBF<a/>", "<|a></|a>"},
+      {"a declaration expat reads (UTF-16)", std::string("\xFF\xFE<\0a\0/\0>\0", 10), "<|a></|a>"},
+      {"a declaration expat reads (Latin-1)",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>", "<|a>{\xC3\xA9}</|a>"},
+      {"a declaration of another form", "<?xml version='1.0' ?><a/>", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto expat = ParseXmlEvents(XmlParserKind::Expat, c.xml);
+    ASSERT_FALSE(expat.refused) << expat.text;
+    if (c.events != nullptr) {
+      EXPECT_EQ(expat.text, c.events);
+    }
+    // Any piece size and suspension gives the same.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+      for (const int suspendEvery : {0, 1}) {
+        const auto scanner = ParseXmlEvents(XmlParserKind::Scanner, c.xml, piece, suspendEvery);
+        EXPECT_FALSE(scanner.refused) << scanner.text;
+        EXPECT_EQ(scanner.text, expat.text) << "piece " << piece;
+      }
+    }
+  }
+}
+
+TEST(XmlScanner, RefusesWhatExpatRefusesSayingWhyAndWhere) {
+  const std::string tooLongTag = "<a x=\"" + std::string((1 << 20) + 10, 'a') + "\"/>";
+  const std::string tooLongText = "<a>" + std::string((8 << 20) + 10, 'a') + "</a>";
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<a>";
+  const struct {
+    const char* name;
+    std::string xml;
+    const char* reason;
+  } cases[] = {
+      {"a document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+       "a document type declaration (DTD) is not allowed in a workbook part (part 'test.xml', "
+       "line 2, column 1)"},
+      {"an entity not predefined", "<a>&nbsp;</a>", "undefined entity"},
+      {"a reference to no XML character", "<a>&#xD800;</a>", "reference to invalid character"},
+      {"a reference past Unicode", "<a>&#1114112;</a>", "reference to invalid character"},
+      {"a reference without digits", "<a x=\"&#;\"/>", "invalid token"},
+      {"mismatched tags", "<a>\n<b>\n</a></b>",
+       "mismatched tag (part 'test.xml', line 3, column 1)"},
+      {"a duplicate attribute", "<a x=\"1\" y=\"2\" x=\"3\"/>", "duplicate attribute"},
+      {"no space between attributes", "<a x=\"1\"y=\"2\"/>", "invalid token"},
+      {"'<' in an attribute", "<a x=\"<\"/>", "invalid token"},
+      {"a second root", "<a/><b/>", "junk after document element"},
+      {"text before the root", "x<a/>", "syntax error"},
+      {"a misplaced declaration", "<a><?xml version=\"1.0\"?></a>", "not at start of entity"},
+      {"bad UTF-8", "<a>\xC3\x28</a>", "invalid token"},
+      {"an overlong form", "<a>\xC0\xAF</a>", "invalid token"},
+      {"a surrogate", "<a>\xED\xA0\x80</a>", "invalid token"},
+      {"U+FFFE", "<a>\xEF\xBF\xBE</a>", "invalid token"},
+      {"a control character", "<a>\x01</a>", "invalid token"},
+      {"\"]]>\" in a text", "<a>]]></a>", "invalid token"},
+      {"\"--\" in a comment", "<a><!-- a -- b --></a>", "invalid token"},
+      {"a cut tag", "<a><b x=\"1", "unclosed token"},
+      {"an open element", "<a><b></b>", "no element found"},
+      {"nothing", "", "no element found"},
+      {"elements nested too deep", deep, "elements are nested more than 256 deep"},
+      {"a tag over 1 MiB", tooLongTag,
+       "a tag, comment or processing instruction runs on for more than 1 MiB"},
+      {"a text over 8 MiB", tooLongText, "a text runs on for more than 8 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.xml.size() < (1 << 20)) {
+      EXPECT_TRUE(ParseXmlEvents(XmlParserKind::Expat, c.xml).refused);
+    }
+    const auto scanner = ParseXmlEvents(XmlParserKind::Scanner, c.xml, 7);
+    EXPECT_TRUE(scanner.refused);
+    EXPECT_NE(scanner.text.find(c.reason), std::string::npos) << scanner.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,755 @@
+#include "workbook/xml_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "workbook/error.h"
+
+namespace workbook {
+namespace {
+
+// What a byte may be, for the scanning loops.
+enum ByteClass : unsigned char {
+  kNameStart = 1,  // a name may begin with it (ASCII)
+  kName = 2,       // a name may hold it (ASCII)
+  kSpace = 4,      // XML white space
+  kPlainText = 8,  // text that needs no decoding or checking
+};
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> c{};
+  for (int b = 0x20; b < 0x80; ++b) c[b] = kPlainText;
+  for (int b = 'a'; b <= 'z'; ++b) c[b] |= kNameStart | kName;
+  for (int b = 'A'; b <= 'Z'; ++b) c[b] |= kNameStart | kName;
+  for (int b = '0'; b <= '9'; ++b) c[b] |= kName;
+  for (const char b : {'_', ':'}) c[static_cast<unsigned char>(b)] |= kNameStart | kName;
+  for (const char b : {'-', '.'}) c[static_cast<unsigned char>(b)] |= kName;
+  for (const char b : {' ', '\t', '\n', '\r'}) c[static_cast<unsigned char>(b)] |= kSpace;
+  c['\n'] |= kPlainText;
+  c['\t'] |= kPlainText;
+  for (const char b : {'&', '<', ']'}) c[static_cast<unsigned char>(b)] &= ~kPlainText;
+  return c;
+}
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+bool Is(char c, unsigned char what) {
+  return (kClasses[static_cast<unsigned char>(c)] & what) != 0;
+}
+
+// The length of the UTF-8 sequence of a character XML allows at p (a
+// multi-byte one), or 0. Overlong forms, surrogates, U+FFFE, U+FFFF and
+// anything past U+10FFFF are refused, as expat refuses them.
+std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
+  const auto trail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  const std::size_t left = static_cast<std::size_t>(end - p);
+  const unsigned char c = p[0];
+  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && trail(p[1]) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !trail(p[1]) || !trail(p[2])) return 0;
+    if (c == 0xE0 && p[1] < 0xA0) return 0;
+    if (c == 0xED && p[1] > 0x9F) return 0;
+    if (c == 0xEF && p[1] == 0xBF && p[2] > 0xBD) return 0;
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !trail(p[1]) || !trail(p[2]) || !trail(p[3])) return 0;
+    if (c == 0xF0 && p[1] < 0x90) return 0;
+    if (c == 0xF4 && p[1] > 0x8F) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+bool IsXmlCharacter(std::uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool StartsWith(const char* p, const char* end, std::string_view prefix) {
+  return static_cast<std::size_t>(end - p) >= prefix.size() &&
+         std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// Which characters outside ASCII a name may hold is a long table of
+// Unicode ranges; expat, which the other parts go through, decides.
+bool ExpatTakesName(std::string_view name) {
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  if (parser == nullptr) throw std::bad_alloc();
+  const std::string document = "<" + std::string(name) + "/>";
+  const bool taken = XML_Parse(parser, document.data(), static_cast<int>(document.size()),
+                               XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return taken;
+}
+
+// The bytes a part began with, then the rest of it: what expat is handed
+// when the scanner leaves a part to it.
+class ReplayInput : public XmlInput {
+ public:
+  ReplayInput(std::string head, std::unique_ptr<XmlInput> rest)
+      : head_(std::move(head)), rest_(std::move(rest)) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    if (at_ < head_.size()) {
+      const std::size_t n = std::min(size, head_.size() - at_);
+      std::memcpy(buffer, head_.data() + at_, n);
+      at_ += n;
+      return n;
+    }
+    return rest_->Read(buffer, size);
+  }
+  std::string Label() const override { return rest_->Label(); }
+  const char* Kind() const override { return rest_->Kind(); }
+
+ private:
+  std::string head_;
+  std::size_t at_ = 0;
+  std::unique_ptr<XmlInput> rest_;
+};
+
+// The XML declaration Excel and every other writer put first, in the
+// plainest form: version 1.0, UTF-8 or no encoding, an optional standalone.
+// Its end, or null for anything else (expat then decides).
+const char* PlainDeclarationEnd(const char* p, const char* end) {
+  const auto space = [&] {
+    const char* start = p;
+    while (p < end && Is(*p, kSpace)) ++p;
+    return p != start;
+  };
+  const auto literal = [&](std::string_view word) {
+    if (!StartsWith(p, end, word)) return false;
+    p += word.size();
+    return true;
+  };
+  // name S? = S? "value" or 'value'; the value's view in value
+  const auto pseudoAttribute = [&](std::string_view name, std::string_view& value) {
+    if (!literal(name)) return false;
+    space();
+    if (!literal("=")) return false;
+    space();
+    if (p >= end || (*p != '"' && *p != '\'')) return false;
+    const char quote = *p++;
+    const char* close = static_cast<const char*>(std::memchr(p, quote, end - p));
+    if (close == nullptr) return false;
+    value = std::string_view(p, close - p);
+    p = close + 1;
+    return true;
+  };
+  std::string_view value;
+  if (!literal("<?xml") || !space() || !pseudoAttribute("version", value) || value != "1.0")
+    return nullptr;
+  const char* mark = p;
+  if (space() && pseudoAttribute("encoding", value)) {
+    if (value.size() != 5 || (value[0] | 0x20) != 'u' || (value[1] | 0x20) != 't' ||
+        (value[2] | 0x20) != 'f' || value[3] != '-' || value[4] != '8')
+      return nullptr;
+  } else {
+    p = mark;
+  }
+  mark = p;
+  if (space() && pseudoAttribute("standalone", value)) {
+    if (value != "yes" && value != "no") return nullptr;
+  } else {
+    p = mark;
+  }
+  space();
+  return literal("?>") ? p : nullptr;
+}
+
+}  // namespace
+
+XmlScanner::XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler)
+    : input_(std::move(input)), handler_(handler) {}
+
+XmlScanner::~XmlScanner() = default;
+
+void XmlScanner::Suspend() {
+  if (expat_) {
+    expat_->Suspend();
+  } else {
+    suspended_ = true;
+  }
+}
+
+std::string XmlScanner::Where() const {
+  if (expat_) return expat_->Where();
+  const char* begin = buffer_.get();
+  const char* at = begin + std::min(errorAt_, end_);
+  const char* lineStart = at;
+  while (lineStart != begin && lineStart[-1] != '\n') --lineStart;
+  const std::size_t column =
+      static_cast<std::size_t>(at - lineStart) + (lineStart == begin ? columnBefore_ : 0);
+  const std::string label = input_->Label();
+  return (label.empty() ? "" : label + ", ") + "line " + std::to_string(Line()) + ", column " +
+         std::to_string(column + 1);
+}
+
+int XmlScanner::Line() const {
+  if (expat_) return expat_->Line();
+  const char* begin = buffer_.get();
+  return static_cast<int>(linesBefore_ + std::count(begin, begin + std::min(errorAt_, end_), '\n') +
+                          1);
+}
+
+void XmlScanner::Refuse(const char* at, const std::string& why) {
+  errorAt_ = static_cast<std::size_t>(at - buffer_.get());
+  throw Error(Error::Kind::Damaged, why + " (" + Where() + ")");
+}
+
+void XmlScanner::NotWellFormed(const char* at, const char* why) {
+  Refuse(at, std::string("the XML is not well-formed: ") + why);
+}
+
+void XmlScanner::FromHandler(const std::exception_ptr& error) {
+  // As XmlStream: the engine's own errors are told with where they arose.
+  try {
+    std::rethrow_exception(error);
+  } catch (const Error& e) {
+    throw Error(e.kind(), std::string(e.what()) + " (" + Where() + ")");
+  }
+}
+
+// As XmlStream, no tag, comment or instruction may run on past 1 MiB; a
+// text (CDATA included) may run on to 8 MiB.
+void XmlScanner::CheckTokenSize(const char* token, const char* end) {
+  const bool markup = *token == '<' && !StartsWith(token, end, "<![CDATA[");
+  const std::size_t limit = markup ? XmlStream::kMaxToken : kMaxText;
+  if (static_cast<std::size_t>(end - token) <= limit) return;
+  errorAt_ = static_cast<std::size_t>(token - buffer_.get());
+  throw Error(Error::Kind::TooLarge,
+              std::string(markup ? "a tag, comment or processing instruction" : "a text") +
+                  " runs on for more than " + std::to_string(limit >> 20) + " MiB (" + Where() +
+                  ")");
+}
+
+// Reads the next chunk, keeping the bytes not yet scanned; false at the end.
+bool XmlScanner::ReadMore() {
+  const std::size_t unfinished = end_ - pos_;
+  if (unfinished > 0) CheckTokenSize(buffer_.get() + pos_, buffer_.get() + end_);
+  // Unfinished tokens are read on in doubling chunks: linear time for any length.
+  const std::size_t chunk = std::max(kChunk, unfinished);
+  // Lines and the column of the bytes dropped, for Where().
+  const char* dropped = buffer_.get();
+  const char* lastLineEnd = nullptr;
+  for (const char* p = dropped; p != dropped + pos_; ++p) {
+    if (*p == '\n') {
+      ++linesBefore_;
+      lastLineEnd = p;
+    }
+  }
+  columnBefore_ = lastLineEnd != nullptr
+                      ? static_cast<std::size_t>(dropped + pos_ - lastLineEnd - 1)
+                      : columnBefore_ + pos_;
+  if (unfinished + chunk > capacity_) {
+    auto larger = std::make_unique_for_overwrite<char[]>(unfinished + chunk);
+    if (unfinished > 0) std::memcpy(larger.get(), buffer_.get() + pos_, unfinished);
+    buffer_ = std::move(larger);
+    capacity_ = unfinished + chunk;
+  } else if (pos_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + pos_, unfinished);
+  }
+  errorAt_ = errorAt_ >= pos_ ? errorAt_ - pos_ : 0;
+  pos_ = 0;
+  end_ = unfinished;
+  // The chunk is filled whole (an input may give less at a time), so an
+  // unfinished token is scanned again only once its bytes have doubled.
+  const std::size_t before = end_;
+  while (end_ < capacity_) {
+    const std::size_t n = input_->Read(buffer_.get() + end_, capacity_ - end_);
+    if (n == 0) {
+      eof_ = true;
+      break;
+    }
+    end_ += n;
+  }
+  return end_ > before;
+}
+
+// Reads the start of the part: a UTF-8 part the scanner reads itself, with
+// or without a byte order mark and a plain declaration; any other is handed
+// to expat, from its first byte.
+void XmlScanner::Start() {
+  started_ = true;
+  while (!eof_ && end_ < 256 && ReadMore()) {
+  }
+  const char* begin = buffer_.get();
+  const char* end = begin + end_;
+  const char* p = begin;
+  if (StartsWith(p, end, "\xEF\xBB\xBF")) p += 3;
+  const bool otherEncoding = (end - p >= 1 && (p[0] == '\0' || p[0] == '\xFE' || p[0] == '\xFF')) ||
+                             (end - p >= 2 && p[1] == '\0');
+  bool plain = !otherEncoding;
+  if (plain && StartsWith(p, end, "<?xml") && (end - p == 5 || Is(p[5], kSpace) || p[5] == '?')) {
+    const char* declarationEnd = PlainDeclarationEnd(p, end);
+    plain = declarationEnd != nullptr;
+    if (plain) p = declarationEnd;
+  }
+  if (!plain) {
+    std::string head(begin, end_);
+    expat_ = std::make_unique<XmlStream>(
+        std::make_unique<ReplayInput>(std::move(head), std::move(input_)), handler_,
+        XmlNames::Prefixed);
+    return;
+  }
+  pos_ = static_cast<std::size_t>(p - begin);
+}
+
+bool XmlScanner::Pump() {
+  if (!started_) Start();
+  if (expat_) return expat_->Pump();
+  if (done_) return false;
+  suspended_ = false;
+  ScanTokens();
+  if (suspended_) return true;
+  if (!ReadMore() && !suspended_) {
+    ScanTokens();
+    if (!suspended_) AtEnd();
+  }
+  return !done_;
+}
+
+// At the end of the input: everything must have been scanned and closed.
+void XmlScanner::AtEnd() {
+  if (done_) return;
+  const char* at = buffer_.get() + pos_;
+  if (pos_ < end_) NotWellFormed(at, "unclosed token");
+  if (place_ != Place::Epilog) NotWellFormed(at, "no element found");
+  done_ = true;
+}
+
+// Scans every complete token the buffer holds, or up to a suspension.
+void XmlScanner::ScanTokens() {
+  const char* begin = buffer_.get();
+  const char* end = begin + end_;
+  const char* p = begin + pos_;
+  while (p < end && !suspended_) {
+    const char* next = *p == '<' ? ScanMarkup(p, end) : ScanText(p, end);
+    if (next == nullptr) break;  // the token runs on past what is read
+    if (static_cast<std::size_t>(next - p) > XmlStream::kMaxToken) CheckTokenSize(p, next);
+    p = next;
+    pos_ = static_cast<std::size_t>(p - begin);
+  }
+  errorAt_ = pos_;
+}
+
+void XmlScanner::Emit(std::string_view text) {
+  try {
+    handler_.Text(text);
+  } catch (...) {
+    FromHandler(std::current_exception());
+  }
+}
+
+const char* XmlScanner::ScanText(const char* p, const char* end) {
+  const char* lt = static_cast<const char*>(std::memchr(p, '<', end - p));
+  if (lt == nullptr && !eof_) return nullptr;
+  const char* stop = lt != nullptr ? lt : end;
+  if (place_ != Place::Content) {
+    // Outside the root element only white space may stand.
+    for (const char* q = p; q < stop; ++q) {
+      if (!Is(*q, kSpace)) {
+        NotWellFormed(q, place_ == Place::Prolog ? "syntax error" : "junk after document element");
+      }
+    }
+    return stop;
+  }
+  if (lt == nullptr) return nullptr;  // an open element at the end: AtEnd says so
+  const char* q = p;
+  while (q < stop && Is(*q, kPlainText)) ++q;
+  if (q == stop) {
+    Emit(std::string_view(p, stop - p));
+  } else {
+    text_.assign(p, q);
+    DecodeText(q, stop, text_);
+    Emit(text_);
+  }
+  return stop;
+}
+
+// Appends the text of [p, end) to out: references resolved, line ends
+// normalised, every character checked, "]]>" refused.
+void XmlScanner::DecodeText(const char* p, const char* end, std::string& out) {
+  while (p < end) {
+    const char* q = p;
+    while (q < end && Is(*q, kPlainText)) ++q;
+    out.append(p, q);
+    if (q == end) return;
+    p = q;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '&') {
+      p = DecodeReference(p, end, out);
+    } else if (c == '\r') {
+      out += '\n';
+      p += end - p >= 2 && p[1] == '\n' ? 2 : 1;
+    } else if (c == ']') {
+      if (StartsWith(p, end, "]]>")) NotWellFormed(p, "not well-formed (invalid token)");
+      out += ']';
+      ++p;
+    } else if (c >= 0x80) {
+      const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p),
+                                       reinterpret_cast<const unsigned char*>(end));
+      if (n == 0) NotWellFormed(p, "not well-formed (invalid token)");
+      out.append(p, n);
+      p += n;
+    } else {
+      NotWellFormed(p, "not well-formed (invalid token)");
+    }
+  }
+}
+
+// A reference at p ('&'), resolved into out; where it ends.
+const char* XmlScanner::DecodeReference(const char* p, const char* end, std::string& out) {
+  const char* at = p++;
+  if (p < end && *p == '#') {
+    ++p;
+    const bool hex = p < end && *p == 'x';
+    if (hex) ++p;
+    std::uint32_t value = 0;
+    const char* digits = p;
+    for (; p < end && *p != ';'; ++p) {
+      const char c = *p;
+      int digit;
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        digit = (c | 0x20) - 'a' + 10;
+      else
+        NotWellFormed(at, "not well-formed (invalid token)");
+      value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+      if (value >= 0x110000) NotWellFormed(at, "reference to invalid character number");
+    }
+    if (p == end || p == digits) NotWellFormed(at, "not well-formed (invalid token)");
+    if (!IsXmlCharacter(value)) NotWellFormed(at, "reference to invalid character number");
+    AppendUtf8(out, value);
+    return p + 1;
+  }
+  const char* nameEnd = ScanName(p, end);
+  if (nameEnd == nullptr || nameEnd == end || *nameEnd != ';')
+    NotWellFormed(at, "not well-formed (invalid token)");
+  const std::string_view name(p, nameEnd - p);
+  static constexpr std::pair<std::string_view, char> kPredefined[] = {
+      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+  for (const auto& [entity, c] : kPredefined) {
+    if (name == entity) {
+      out += c;
+      return nameEnd + 1;
+    }
+  }
+  NotWellFormed(at, "undefined entity");
+}
+
+// The end of the name at p, or null when the buffer ends inside it.
+const char* XmlScanner::ScanName(const char* p, const char* end) {
+  const char* start = p;
+  bool outsideAscii = false;
+  for (; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) {
+      outsideAscii = true;
+    } else if (!Is(*p, p == start ? kNameStart : kName)) {
+      break;
+    }
+  }
+  if (p == end && !eof_) return nullptr;
+  if (p == start) NotWellFormed(p, "not well-formed (invalid token)");
+  if (outsideAscii) {
+    const std::string_view name(start, p - start);
+    if (std::find(checkedNames_.begin(), checkedNames_.end(), name) == checkedNames_.end()) {
+      if (!ExpatTakesName(name)) NotWellFormed(start, "not well-formed (invalid token)");
+      if (checkedNames_.size() < 64) checkedNames_.emplace_back(name);
+    }
+  }
+  return p;
+}
+
+// Each character of [p, end) must be one XML allows.
+void XmlScanner::CheckCharacters(const char* p, const char* end) {
+  while (p < end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) {
+      const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p),
+                                       reinterpret_cast<const unsigned char*>(end));
+      if (n == 0) NotWellFormed(p, "not well-formed (invalid token)");
+      p += n;
+    } else {
+      if (c < 0x20 && !Is(*p, kSpace)) NotWellFormed(p, "not well-formed (invalid token)");
+      ++p;
+    }
+  }
+}
+
+const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
+  if (end - p < 2) {
+    if (eof_) NotWellFormed(p, "unclosed token");
+    return nullptr;
+  }
+  switch (p[1]) {
+    case '/':
+      return ScanEndTag(p, end);
+    case '?':
+      return ScanInstruction(p, end);
+    case '!':
+      if (end - p < 9 && !eof_) return nullptr;
+      if (StartsWith(p, end, "<!--")) return ScanComment(p, end);
+      if (StartsWith(p, end, "<![CDATA[") && place_ == Place::Content) return ScanCdata(p, end);
+      if (StartsWith(p, end, "<!DOCTYPE") && place_ == Place::Prolog) {
+        Refuse(p, std::string("a document type declaration (DTD) is not allowed in ") +
+                      input_->Kind());
+      }
+      NotWellFormed(p, "not well-formed (invalid token)");
+    default:
+      return ScanStartTag(p, end);
+  }
+}
+
+const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
+  const char* tag = p;
+  const char* nameEnd = ScanName(p + 1, end);
+  if (nameEnd == nullptr) return nullptr;
+  const std::string_view name(p + 1, nameEnd - p - 1);
+  attributeBytes_.clear();
+  attributeAt_.clear();
+  const char* q = nameEnd;
+  bool empty = false;
+  for (;;) {
+    if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
+    if (*q == '>') {
+      ++q;
+      break;
+    }
+    if (*q == '/') {
+      if (q + 1 >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
+      if (q[1] != '>') NotWellFormed(q, "not well-formed (invalid token)");
+      q += 2;
+      empty = true;
+      break;
+    }
+    if (!Is(*q, kSpace)) NotWellFormed(q, "not well-formed (invalid token)");
+    while (q < end && Is(*q, kSpace)) ++q;
+    if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
+    if (*q == '>' || *q == '/') continue;
+    // name S? = S? "value"
+    const char* attributeName = q;
+    q = ScanName(q, end);
+    if (q == nullptr) return nullptr;
+    const std::string_view attribute(attributeName, q - attributeName);
+    while (q < end && Is(*q, kSpace)) ++q;
+    if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
+    if (*q != '=') NotWellFormed(q, "not well-formed (invalid token)");
+    ++q;
+    while (q < end && Is(*q, kSpace)) ++q;
+    if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
+    if (*q != '"' && *q != '\'') NotWellFormed(q, "not well-formed (invalid token)");
+    const char quote = *q++;
+    const char* close = static_cast<const char*>(std::memchr(q, quote, end - q));
+    if (close == nullptr) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
+    attributeAt_.push_back(attributeBytes_.size());
+    attributeBytes_.insert(attributeBytes_.end(), attribute.begin(), attribute.end());
+    attributeBytes_.push_back('\0');
+    attributeAt_.push_back(attributeBytes_.size());
+    // The value: references resolved, each white space character a space.
+    for (const char* v = q; v < close;) {
+      const char* plain = v;
+      while (plain < close && Is(*plain, kPlainText) && *plain != '\t' && *plain != '\n') ++plain;
+      attributeBytes_.insert(attributeBytes_.end(), v, plain);
+      v = plain;
+      if (v == close) break;
+      const unsigned char c = static_cast<unsigned char>(*v);
+      if (c == '&') {
+        text_.clear();
+        v = DecodeReference(v, close, text_);
+        attributeBytes_.insert(attributeBytes_.end(), text_.begin(), text_.end());
+      } else if (c == '<') {
+        NotWellFormed(v, "not well-formed (invalid token)");
+      } else if (c == ']') {
+        attributeBytes_.push_back(']');
+        ++v;
+      } else if (c == '\r') {
+        attributeBytes_.push_back(' ');
+        v += close - v >= 2 && v[1] == '\n' ? 2 : 1;
+      } else if (c == '\t' || c == '\n') {
+        attributeBytes_.push_back(' ');
+        ++v;
+      } else if (c >= 0x80) {
+        const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(v),
+                                         reinterpret_cast<const unsigned char*>(close));
+        if (n == 0) NotWellFormed(v, "not well-formed (invalid token)");
+        attributeBytes_.insert(attributeBytes_.end(), v, v + n);
+        v += n;
+      } else {
+        NotWellFormed(v, "not well-formed (invalid token)");
+      }
+    }
+    attributeBytes_.push_back('\0');
+    q = close + 1;
+  }
+
+  if (place_ == Place::Epilog) NotWellFormed(tag, "junk after document element");
+  place_ = Place::Content;
+  if (depth_ >= static_cast<std::size_t>(XmlStream::kMaxDepth)) {
+    Refuse(tag, "elements are nested more than " + std::to_string(XmlStream::kMaxDepth) + " deep");
+  }
+  // The names of the attributes, each once; pointers to them and their values.
+  attributes_.clear();
+  for (const std::size_t at : attributeAt_) attributes_.push_back(attributeBytes_.data() + at);
+  const std::size_t count = attributes_.size() / 2;
+  const auto less = [](const char* x, const char* y) { return std::strcmp(x, y) < 0; };
+  if (count > 1 && count <= 8) {
+    for (std::size_t i = 0; i < count; ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (std::strcmp(attributes_[2 * i], attributes_[2 * j]) == 0)
+          NotWellFormed(tag, "duplicate attribute");
+  } else if (count > 8) {
+    names_.clear();
+    for (std::size_t i = 0; i < count; ++i) names_.push_back(attributes_[2 * i]);
+    std::sort(names_.begin(), names_.end(), less);
+    const auto same = [](const char* x, const char* y) { return std::strcmp(x, y) == 0; };
+    if (std::adjacent_find(names_.begin(), names_.end(), same) != names_.end())
+      NotWellFormed(tag, "duplicate attribute");
+  }
+  attributes_.push_back(nullptr);
+  if (depth_ == open_.size()) open_.emplace_back();
+  open_[depth_++].assign(name);
+
+  std::string_view ns, local = name;
+  if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
+    ns = name.substr(0, colon);
+    local = name.substr(colon + 1);
+  }
+  pos_ = static_cast<std::size_t>(q - buffer_.get());
+  errorAt_ = static_cast<std::size_t>(tag - buffer_.get());
+  try {
+    handler_.StartElement(ns, local, XmlAttributes(attributes_.data(), ':'));
+    if (empty) {
+      --depth_;
+      handler_.EndElement(ns, local);
+    }
+  } catch (...) {
+    FromHandler(std::current_exception());
+  }
+  if (depth_ == 0) place_ = Place::Epilog;
+  return q;
+}
+
+const char* XmlScanner::ScanEndTag(const char* p, const char* end) {
+  const char* nameEnd = ScanName(p + 2, end);
+  if (nameEnd == nullptr) return nullptr;
+  const char* q = nameEnd;
+  while (q < end && Is(*q, kSpace)) ++q;
+  if (q >= end) return eof_ ? (NotWellFormed(p, "unclosed token"), nullptr) : nullptr;
+  if (*q != '>') NotWellFormed(q, "not well-formed (invalid token)");
+  const std::string_view name(p + 2, nameEnd - p - 2);
+  if (depth_ == 0 || open_[depth_ - 1] != name) NotWellFormed(p, "mismatched tag");
+  --depth_;
+  std::string_view ns, local = name;
+  if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
+    ns = name.substr(0, colon);
+    local = name.substr(colon + 1);
+  }
+  errorAt_ = static_cast<std::size_t>(p - buffer_.get());
+  try {
+    handler_.EndElement(ns, local);
+  } catch (...) {
+    FromHandler(std::current_exception());
+  }
+  if (depth_ == 0) place_ = Place::Epilog;
+  return q + 1;
+}
+
+const char* XmlScanner::ScanComment(const char* p, const char* end) {
+  const char* body = p + 4;
+  for (const char* q = body;;) {
+    const char* dash = static_cast<const char*>(std::memchr(q, '-', end - q));
+    if (dash == nullptr || end - dash < 3) {
+      if (eof_) NotWellFormed(p, "unclosed token");
+      return nullptr;
+    }
+    if (dash[1] != '-') {
+      q = dash + 1;
+      continue;
+    }
+    if (dash[2] != '>') NotWellFormed(dash, "not well-formed (invalid token)");
+    CheckCharacters(body, dash);
+    return dash + 3;
+  }
+}
+
+const char* XmlScanner::ScanInstruction(const char* p, const char* end) {
+  const char* nameEnd = ScanName(p + 2, end);
+  if (nameEnd == nullptr) return nullptr;
+  const std::string_view target(p + 2, nameEnd - p - 2);
+  if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+      (target[2] | 0x20) == 'l') {
+    NotWellFormed(p, "XML or text declaration not at start of entity");
+  }
+  const char* q = nameEnd;
+  if (end - q < 2) return eof_ ? (NotWellFormed(p, "unclosed token"), nullptr) : nullptr;
+  if (q[0] == '?' && q[1] == '>') return q + 2;
+  if (!Is(*q, kSpace)) NotWellFormed(q, "not well-formed (invalid token)");
+  for (const char* r = q;;) {
+    const char* mark = static_cast<const char*>(std::memchr(r, '?', end - r));
+    if (mark == nullptr || end - mark < 2) {
+      if (eof_) NotWellFormed(p, "unclosed token");
+      return nullptr;
+    }
+    if (mark[1] == '>') {
+      CheckCharacters(q, mark);
+      return mark + 2;
+    }
+    r = mark + 1;
+  }
+}
+
+const char* XmlScanner::ScanCdata(const char* p, const char* end) {
+  const char* body = p + 9;
+  for (const char* q = body;;) {
+    const char* bracket = static_cast<const char*>(std::memchr(q, ']', end - q));
+    if (bracket == nullptr || end - bracket < 3) {
+      if (eof_) NotWellFormed(p, "unclosed CDATA section");
+      return nullptr;
+    }
+    if (bracket[1] != ']' || bracket[2] != '>') {
+      q = bracket + 1;
+      continue;
+    }
+    CheckCharacters(body, bracket);
+    // Line ends are normalised here too.
+    if (std::memchr(body, '\r', bracket - body) == nullptr) {
+      if (bracket != body) Emit(std::string_view(body, bracket - body));
+    } else {
+      text_.clear();
+      for (const char* c = body; c < bracket; ++c) {
+        if (*c != '\r') {
+          text_ += *c;
+        } else {
+          text_ += '\n';
+          if (c + 1 < bracket && c[1] == '\n') ++c;
+        }
+      }
+      Emit(text_);
+    }
+    return bracket + 3;
+  }
+}
+
+}  // namespace workbook

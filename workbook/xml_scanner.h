@@ -1,0 +1,92 @@
+#pragma once
+// The XML scanner of the large parts of a workbook: sheets and shared
+// strings. It gives the handler the events XmlStream gives with prefixed
+// names (the same elements, attributes and texts), at a fraction of expat's
+// cost, and accepts and refuses what expat does; a differential fuzz target
+// holds the two to that. Refused: a document type declaration (so entities
+// other than the five predefined ones are undefined), malformed or
+// unbalanced tags, duplicate attributes, characters XML does not allow, bad
+// UTF-8, character references to no XML character, a tag, comment or
+// instruction over 1 MiB and a text over 8 MiB. A name outside ASCII is
+// checked by expat itself. A part in another encoding than UTF-8, or whose
+// XML declaration is not of the plain form Excel writes, is handed to expat
+// whole.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/xml_stream.h"
+
+namespace workbook {
+
+class XmlScanner : public XmlParser {
+ public:
+  // Bytes read at a time; a token that runs on grows the buffer.
+  static constexpr std::size_t kChunk = 16 * 1024;
+  static constexpr std::size_t kMaxText = std::size_t{8} << 20;
+
+  XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler);
+  ~XmlScanner() override;
+  XmlScanner(const XmlScanner&) = delete;
+  XmlScanner& operator=(const XmlScanner&) = delete;
+
+  bool Pump() override;
+  void Suspend() override;
+  std::string Where() const override;
+  int Line() const override;
+
+ private:
+  enum class Place { Prolog, Content, Epilog };
+
+  void Start();
+  bool ReadMore();
+  void CheckTokenSize(const char* token, const char* end);
+  void ScanTokens();
+  void AtEnd();
+  const char* ScanMarkup(const char* p, const char* end);
+  const char* ScanText(const char* p, const char* end);
+  const char* ScanStartTag(const char* p, const char* end);
+  const char* ScanEndTag(const char* p, const char* end);
+  const char* ScanComment(const char* p, const char* end);
+  const char* ScanInstruction(const char* p, const char* end);
+  const char* ScanCdata(const char* p, const char* end);
+  const char* ScanName(const char* p, const char* end);
+  void DecodeText(const char* p, const char* end, std::string& out);
+  const char* DecodeReference(const char* p, const char* end, std::string& out);
+  void CheckCharacters(const char* p, const char* end);
+  void Emit(std::string_view text);
+  [[noreturn]] void Refuse(const char* at, const std::string& why);
+  [[noreturn]] void NotWellFormed(const char* at, const char* why);
+  [[noreturn]] void FromHandler(const std::exception_ptr& error);
+
+  std::unique_ptr<XmlInput> input_;
+  XmlHandler& handler_;
+  std::unique_ptr<XmlStream> expat_;  // for a part the scanner leaves to expat
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t pos_ = 0;            // the next byte to scan
+  std::size_t end_ = 0;            // the end of the bytes read
+  std::uint64_t linesBefore_ = 0;  // line ends in the bytes dropped from the buffer
+  std::size_t columnBefore_ = 0;   // bytes of the line buffer_[0] is on, before it
+  std::size_t errorAt_ = 0;        // where Where() points
+  bool started_ = false;
+  bool eof_ = false;
+  bool done_ = false;
+  bool suspended_ = false;
+
+  Place place_ = Place::Prolog;
+  std::vector<std::string> open_;  // names of the open elements; depth_ of them in use
+  std::size_t depth_ = 0;
+  std::string text_;                  // a text with references or line ends decoded
+  std::vector<char> attributeBytes_;  // names and values, each ended by '\0'
+  std::vector<std::size_t> attributeAt_;
+  std::vector<const char*> attributes_;
+  std::vector<const char*> names_;         // of a tag's many attributes, sorted
+  std::vector<std::string> checkedNames_;  // names outside ASCII expat has accepted
+};
+
+}  // namespace workbook
