@@ -342,7 +342,7 @@ class SheetHandler : public XmlHandler {
     }
     if (column_ >= kMaxColumns) stream->Fail("a cell past column XFD");
     nextColumn_ = column_ + 1;
-    type_ = type != nullptr ? type : "n";
+    type_ = TypeOf(type != nullptr ? std::string_view(type) : std::string_view("n"));
     style_ = 0;
     std::uint64_t n = 0;
     if (style != nullptr && ParseUnsigned(style, n)) style_ = n;
@@ -356,11 +356,23 @@ class SheetHandler : public XmlHandler {
     if (cell.type != CellType::Empty) row_.cells.push_back({column_, std::move(cell)});
   }
 
+  // The t attribute of a cell; a type not known is read as a number.
+  enum class Type { Number, SharedString, InlineString, String, Boolean, Error, Date };
+  static Type TypeOf(std::string_view t) {
+    if (t == "s") return Type::SharedString;
+    if (t == "inlineStr") return Type::InlineString;
+    if (t == "str") return Type::String;
+    if (t == "b") return Type::Boolean;
+    if (t == "e") return Type::Error;
+    if (t == "d") return Type::Date;
+    return Type::Number;
+  }
+
   std::string CellName() const { return ColumnName(column_) + std::to_string(row_.index + 1); }
 
   Cell MakeCell() {
-    if (type_ == "inlineStr") return Cell::Text(inline_.Take());
-    if (type_ == "s") {
+    if (type_ == Type::InlineString) return Cell::Text(inline_.Take());
+    if (type_ == Type::SharedString) {
       std::uint64_t index = 0;
       if (value_.empty()) return {};
       if (!ParseUnsigned(value_, index)) {
@@ -374,14 +386,14 @@ class SheetHandler : public XmlHandler {
       }
       return Cell::Text(std::string(context_.strings->at(index)));
     }
-    if (type_ == "str") {
+    if (type_ == Type::String) {
       DecodeOoxmlEscapes(value_);
       return Cell::Text(value_);
     }
     if (value_.empty()) return {};
-    if (type_ == "b") return Cell::Boolean(value_ != "0" && value_ != "false");
-    if (type_ == "e") return Cell::ErrorCode(ErrorCodeFromText(value_));
-    if (type_ == "d") {
+    if (type_ == Type::Boolean) return Cell::Boolean(value_ != "0" && value_ != "false");
+    if (type_ == Type::Error) return Cell::ErrorCode(ErrorCodeFromText(value_));
+    if (type_ == Type::Date) {
       double date = 0;
       return OleDateFromIso(value_, date) ? Cell::Date(date) : Cell::Text(value_);
     }
@@ -405,7 +417,7 @@ class SheetHandler : public XmlHandler {
   std::uint32_t nextColumn_ = 0;
   std::uint32_t column_ = 0;
   std::uint64_t style_ = 0;
-  std::string type_;
+  Type type_ = Type::Number;
   std::string value_;
   StringItemCollector inline_;
   bool inRow_ = false;

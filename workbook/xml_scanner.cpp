@@ -13,10 +13,12 @@ namespace {
 
 // What a byte may be, for the scanning loops.
 enum ByteClass : unsigned char {
-  kNameStart = 1,  // a name may begin with it (ASCII)
-  kName = 2,       // a name may hold it (ASCII)
-  kSpace = 4,      // XML white space
-  kPlainText = 8,  // text that needs no decoding or checking
+  kNameStart = 1,    // a name may begin with it (ASCII)
+  kName = 2,         // a name may hold it (ASCII)
+  kSpace = 4,        // XML white space
+  kPlainText = 8,    // text that needs no decoding or checking
+  kPlainValue = 16,  // the same in an attribute value
+  kHigh = 32,        // a byte of a character outside ASCII
 };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
@@ -31,6 +33,9 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
   c['\n'] |= kPlainText;
   c['\t'] |= kPlainText;
   for (const char b : {'&', '<', ']'}) c[static_cast<unsigned char>(b)] &= ~kPlainText;
+  for (int b = 0x20; b < 0x80; ++b) c[b] |= kPlainValue;
+  for (const char b : {'&', '<'}) c[static_cast<unsigned char>(b)] &= ~kPlainValue;
+  for (int b = 0x80; b < 0x100; ++b) c[b] = kHigh;
   return c;
 }
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
@@ -251,11 +256,10 @@ bool XmlScanner::ReadMore() {
   // Lines and the column of the bytes dropped, for Where().
   const char* dropped = buffer_.get();
   const char* lastLineEnd = nullptr;
-  for (const char* p = dropped; p != dropped + pos_; ++p) {
-    if (*p == '\n') {
-      ++linesBefore_;
-      lastLineEnd = p;
-    }
+  for (const char* p = dropped;
+       (p = static_cast<const char*>(std::memchr(p, '\n', dropped + pos_ - p))) != nullptr; ++p) {
+    ++linesBefore_;
+    lastLineEnd = p;
   }
   columnBefore_ = lastLineEnd != nullptr
                       ? static_cast<std::size_t>(dropped + pos_ - lastLineEnd - 1)
@@ -461,17 +465,12 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
 // The end of the name at p, or null when the buffer ends inside it.
 const char* XmlScanner::ScanName(const char* p, const char* end) {
   const char* start = p;
-  bool outsideAscii = false;
-  for (; p < end; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x80) {
-      outsideAscii = true;
-    } else if (!Is(*p, p == start ? kNameStart : kName)) {
-      break;
-    }
-  }
+  if (p < end && !Is(*p, kNameStart | kHigh)) NotWellFormed(p, "not well-formed (invalid token)");
+  unsigned char seen = 0;
+  for (; p < end && Is(*p, kName | kHigh); ++p) seen |= static_cast<unsigned char>(*p);
   if (p == end && !eof_) return nullptr;
   if (p == start) NotWellFormed(p, "not well-formed (invalid token)");
+  const bool outsideAscii = (seen & 0x80) != 0;
   if (outsideAscii) {
     const std::string_view name(start, p - start);
     if (std::find(checkedNames_.begin(), checkedNames_.end(), name) == checkedNames_.end()) {
@@ -564,21 +563,21 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
     const char* close = static_cast<const char*>(std::memchr(q, quote, end - q));
     if (close == nullptr) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
     attributeAt_.push_back(attributeBytes_.size());
-    attributeBytes_.insert(attributeBytes_.end(), attribute.begin(), attribute.end());
+    attributeBytes_.append(attribute);
     attributeBytes_.push_back('\0');
     attributeAt_.push_back(attributeBytes_.size());
     // The value: references resolved, each white space character a space.
     for (const char* v = q; v < close;) {
       const char* plain = v;
-      while (plain < close && Is(*plain, kPlainText) && *plain != '\t' && *plain != '\n') ++plain;
-      attributeBytes_.insert(attributeBytes_.end(), v, plain);
+      while (plain < close && Is(*plain, kPlainValue)) ++plain;
+      attributeBytes_.append(v, plain);
       v = plain;
       if (v == close) break;
       const unsigned char c = static_cast<unsigned char>(*v);
       if (c == '&') {
         text_.clear();
         v = DecodeReference(v, close, text_);
-        attributeBytes_.insert(attributeBytes_.end(), text_.begin(), text_.end());
+        attributeBytes_.append(text_);
       } else if (c == '<') {
         NotWellFormed(v, "not well-formed (invalid token)");
       } else if (c == ']') {
@@ -594,7 +593,7 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
         const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(v),
                                          reinterpret_cast<const unsigned char*>(close));
         if (n == 0) NotWellFormed(v, "not well-formed (invalid token)");
-        attributeBytes_.insert(attributeBytes_.end(), v, v + n);
+        attributeBytes_.append(v, n);
         v += n;
       } else {
         NotWellFormed(v, "not well-formed (invalid token)");
@@ -629,7 +628,8 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
   }
   attributes_.push_back(nullptr);
   if (depth_ == open_.size()) open_.emplace_back();
-  open_[depth_++].assign(name);
+  if (open_[depth_] != name) open_[depth_].assign(name);  // mostly the same name again
+  ++depth_;
 
   std::string_view ns, local = name;
   if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {

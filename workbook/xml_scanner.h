@@ -81,8 +81,8 @@ class XmlScanner : public XmlParser {
   Place place_ = Place::Prolog;
   std::vector<std::string> open_;  // names of the open elements; depth_ of them in use
   std::size_t depth_ = 0;
-  std::string text_;                  // a text with references or line ends decoded
-  std::vector<char> attributeBytes_;  // names and values, each ended by '\0'
+  std::string text_;            // a text with references or line ends decoded
+  std::string attributeBytes_;  // names and values, each ended by '\0'
   std::vector<std::size_t> attributeAt_;
   std::vector<const char*> attributes_;
   std::vector<const char*> names_;         // of a tag's many attributes, sorted
