@@ -257,7 +257,9 @@ bool XmlScanner::ReadMore() {
   const char* dropped = buffer_.get();
   const char* lastLineEnd = nullptr;
   for (const char* p = dropped;
-       (p = static_cast<const char*>(std::memchr(p, '\n', dropped + pos_ - p))) != nullptr; ++p) {
+       pos_ > 0 &&
+       (p = static_cast<const char*>(std::memchr(p, '\n', dropped + pos_ - p))) != nullptr;
+       ++p) {
     ++linesBefore_;
     lastLineEnd = p;
   }
