@@ -1,5 +1,6 @@
 #include "workbook/text_util.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -144,6 +145,15 @@ std::size_t ReadDouble(std::string_view text, double& value) {
 }
 
 bool ParseDouble(std::string_view text, double& value) {
+  // Most cells hold whole numbers: up to 15 digits are exact in a double,
+  // so adding them up gives what from_chars gives.
+  if (!text.empty() && text.size() <= 15 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::int64_t whole = 0;
+    for (const char c : text) whole = whole * 10 + (c - '0');
+    value = static_cast<double>(whole);
+    return true;
+  }
   const std::size_t used = ReadDouble(text, value);
   return used != 0 && used == text.size();
 }

@@ -32,7 +32,12 @@ CString Fixed(double value, int decimals) {
   // is undefined.
   if (value > -1e15 && value < 1e15 && value == std::trunc(value) &&
       !(value == 0 && std::signbit(value))) {
-    CString text = std::to_string(static_cast<std::int64_t>(value));
+    char digits[24];
+    const char* end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr;
+    CString text;
+    text.reserve(static_cast<std::size_t>(end - digits) + 1 + static_cast<std::size_t>(decimals));
+    text.append(digits, static_cast<std::size_t>(end - digits));
     text += '.';
     text.append(static_cast<std::size_t>(decimals), '0');
     return text;

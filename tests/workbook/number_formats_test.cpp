@@ -1,7 +1,11 @@
-// Which number formats show dates, and the date systems.
+// Which number formats show dates, the date systems, and numbers read.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+
 #include "workbook/number_formats.h"
+#include "workbook/text_util.h"
 
 namespace {
 
@@ -86,3 +90,32 @@ TEST(NumberFormats, IsoDates) {
 }
 
 }  // namespace
+
+// Whole numbers take a short path; every text must still read as
+// from_chars reads it, bit for bit, and the rest as before.
+TEST(NumberFormats, CellNumbersReadAsFromCharsReadsThem) {
+  const char* texts[] = {"0",
+                         "7",
+                         "007",
+                         "10700",
+                         "27500",
+                         "999999999999999",
+                         "1000000000000000",
+                         "9007199254740993",
+                         "123456789012345678",
+                         "1.5",
+                         "-3",
+                         "1E3",
+                         "0.1"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    double read = -1, expected = -2;
+    ASSERT_TRUE(workbook::ParseDouble(text, read));
+    std::from_chars(text, text + std::strlen(text), expected);
+    EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0);
+  }
+  for (const char* text : {"", "12a", "1 ", "+-1"}) {
+    double read = 0;
+    EXPECT_FALSE(workbook::ParseDouble(text, read)) << text;
+  }
+}
