@@ -76,7 +76,8 @@ run: build
 
 # Every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer, ASan+UBSan).
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRA_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRA_FUZZ=ON \
+	  -DZEMBRA_XLSXWRITER_PREFIX=$$(scripts/install-xlsxwriter)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
