@@ -9,7 +9,8 @@
 # the same run, and the peak resident memory. Each run is started and timed
 # by bench/time_run (posix_spawn and wait4), so no shell fork is counted and
 # the peak memory comes from the kernel's rusage. The targets follow it.
-# usage: bench/run_bench.sh BUILD   (PEERS=folder of the peer scripts, RUNS=7)
+# usage: bench/run_bench.sh BUILD   (PEERS=folder of the peer scripts, RUNS=7,
+#        ZEMBRA=a zembra-tp to time instead of BUILD's)
 set -u
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +19,7 @@ runs=${RUNS:-7}
 export NODE_PATH=${NODE_PATH:-/tmp/perf-npm/node_modules}
 wb=$build/bench-wb
 tp=$build/zembra-tp-bench.bin
-zembra=$build/cli/zembra-tp
+zembra=${ZEMBRA:-$build/cli/zembra-tp}  # ZEMBRA=another build of it, to compare
 timer=$build/bench/time_run
 mkdir -p "$wb"
 [ -f "$wb/many-sheets.xlsx" ] || "$build/bench/make_workbooks" "$wb" || exit 1
