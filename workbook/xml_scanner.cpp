@@ -366,6 +366,18 @@ void XmlScanner::Emit(std::string_view text) {
   }
 }
 
+// The end of the name at p, or null when the buffer ends inside it. Names
+// of ASCII, all a workbook holds, take the short way.
+inline const char* XmlScanner::ScanName(const char* p, const char* end) {
+  const char* q = p;
+  if (q < end && Is(*q, kNameStart)) {
+    ++q;
+    while (q < end && Is(*q, kName)) ++q;
+    if (q < end && !Is(*q, kHigh)) return q;
+  }
+  return ScanNameSlowly(p, end);
+}
+
 const char* XmlScanner::ScanText(const char* p, const char* end) {
   const char* lt = static_cast<const char*>(std::memchr(p, '<', end - p));
   if (lt == nullptr && !eof_) return nullptr;
@@ -464,8 +476,9 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
   NotWellFormed(at, "undefined entity");
 }
 
-// The end of the name at p, or null when the buffer ends inside it.
-const char* XmlScanner::ScanName(const char* p, const char* end) {
+// The rest of ScanName: a name outside ASCII, at the end of what is read, or
+// none at all.
+const char* XmlScanner::ScanNameSlowly(const char* p, const char* end) {
   const char* start = p;
   if (p < end && !Is(*p, kNameStart | kHigh)) NotWellFormed(p, "not well-formed (invalid token)");
   unsigned char seen = 0;
@@ -523,13 +536,40 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
   }
 }
 
+// Decodes an attribute value of [v, close), already checked, where it
+// stands: references resolved, each white space character a space (CR LF
+// one), ended by '\0'. Nothing decoded is longer than what it was written as.
+void XmlScanner::DecodeValueInPlace(char* v, char* close) {
+  char* out = v;
+  while (v < close) {
+    const char c = *v;
+    if (c == '&') {
+      text_.clear();
+      v = const_cast<char*>(DecodeReference(v, close, text_));
+      std::memcpy(out, text_.data(), text_.size());
+      out += text_.size();
+    } else if (c == '\r') {
+      *out++ = ' ';
+      v += close - v >= 2 && v[1] == '\n' ? 2 : 1;
+    } else if (c == '\t' || c == '\n') {
+      *out++ = ' ';
+      ++v;
+    } else {
+      *out++ = *v++;
+    }
+  }
+  *out = '\0';
+}
+
 const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
   const char* tag = p;
   const char* nameEnd = ScanName(p + 1, end);
   if (nameEnd == nullptr) return nullptr;
   const std::string_view name(p + 1, nameEnd - p - 1);
-  attributeBytes_.clear();
-  attributeAt_.clear();
+  // The tag is checked whole first; only then are its attributes ended by
+  // '\0' and their values decoded where they stand (never longer than
+  // written), so an unfinished tag is scanned again as it was.
+  spans_.clear();
   const char* q = nameEnd;
   bool empty = false;
   for (;;) {
@@ -550,10 +590,11 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
     if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
     if (*q == '>' || *q == '/') continue;
     // name S? = S? "value"
-    const char* attributeName = q;
+    AttributeSpan span{};
+    span.name = static_cast<std::size_t>(q - tag);
     q = ScanName(q, end);
     if (q == nullptr) return nullptr;
-    const std::string_view attribute(attributeName, q - attributeName);
+    span.nameEnd = static_cast<std::size_t>(q - tag);
     while (q < end && Is(*q, kSpace)) ++q;
     if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
     if (*q != '=') NotWellFormed(q, "not well-formed (invalid token)");
@@ -564,61 +605,57 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
     const char quote = *q++;
     const char* close = static_cast<const char*>(std::memchr(q, quote, end - q));
     if (close == nullptr) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
-    attributeAt_.push_back(attributeBytes_.size());
-    attributeBytes_.append(attribute);
-    attributeBytes_.push_back('\0');
-    attributeAt_.push_back(attributeBytes_.size());
-    // The value: references resolved, each white space character a space.
+    span.value = static_cast<std::size_t>(q - tag);
+    span.valueEnd = static_cast<std::size_t>(close - tag);
+    span.plain = true;
     for (const char* v = q; v < close;) {
-      const char* plain = v;
-      while (plain < close && Is(*plain, kPlainValue)) ++plain;
-      attributeBytes_.append(v, plain);
-      v = plain;
+      while (v < close && Is(*v, kPlainValue)) ++v;
       if (v == close) break;
+      span.plain = false;
       const unsigned char c = static_cast<unsigned char>(*v);
       if (c == '&') {
         text_.clear();
         v = DecodeReference(v, close, text_);
-        attributeBytes_.append(text_);
-      } else if (c == '<') {
-        NotWellFormed(v, "not well-formed (invalid token)");
-      } else if (c == ']') {
-        attributeBytes_.push_back(']');
-        ++v;
-      } else if (c == '\r') {
-        attributeBytes_.push_back(' ');
-        v += close - v >= 2 && v[1] == '\n' ? 2 : 1;
-      } else if (c == '\t' || c == '\n') {
-        attributeBytes_.push_back(' ');
+      } else if (c == '\r' || c == '\t' || c == '\n') {
         ++v;
       } else if (c >= 0x80) {
         const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(v),
                                          reinterpret_cast<const unsigned char*>(close));
         if (n == 0) NotWellFormed(v, "not well-formed (invalid token)");
-        attributeBytes_.append(v, n);
         v += n;
       } else {
         NotWellFormed(v, "not well-formed (invalid token)");
       }
     }
-    attributeBytes_.push_back('\0');
+    spans_.push_back(span);
     q = close + 1;
   }
 
+  char* base = buffer_.get() + (tag - buffer_.get());
+  attributes_.clear();
+  for (const AttributeSpan& span : spans_) {
+    base[span.nameEnd] = '\0';
+    if (span.plain) {
+      base[span.valueEnd] = '\0';  // the closing quote
+    } else {
+      DecodeValueInPlace(base + span.value, base + span.valueEnd);
+    }
+    attributes_.push_back(base + span.name);
+    attributes_.push_back(base + span.value);
+  }
   if (place_ == Place::Epilog) NotWellFormed(tag, "junk after document element");
   place_ = Place::Content;
   if (depth_ >= static_cast<std::size_t>(XmlStream::kMaxDepth)) {
     Refuse(tag, "elements are nested more than " + std::to_string(XmlStream::kMaxDepth) + " deep");
   }
   // The names of the attributes, each once; pointers to them and their values.
-  attributes_.clear();
-  for (const std::size_t at : attributeAt_) attributes_.push_back(attributeBytes_.data() + at);
   const std::size_t count = attributes_.size() / 2;
   const auto less = [](const char* x, const char* y) { return std::strcmp(x, y) < 0; };
   if (count > 1 && count <= 8) {
     for (std::size_t i = 0; i < count; ++i)
       for (std::size_t j = 0; j < i; ++j)
-        if (std::strcmp(attributes_[2 * i], attributes_[2 * j]) == 0)
+        if (attributes_[2 * i][0] == attributes_[2 * j][0] &&
+            std::strcmp(attributes_[2 * i], attributes_[2 * j]) == 0)
           NotWellFormed(tag, "duplicate attribute");
   } else if (count > 8) {
     names_.clear();

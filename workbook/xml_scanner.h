@@ -54,7 +54,9 @@ class XmlScanner : public XmlParser {
   const char* ScanInstruction(const char* p, const char* end);
   const char* ScanCdata(const char* p, const char* end);
   const char* ScanName(const char* p, const char* end);
+  const char* ScanNameSlowly(const char* p, const char* end);
   void DecodeText(const char* p, const char* end, std::string& out);
+  void DecodeValueInPlace(char* v, char* close);
   const char* DecodeReference(const char* p, const char* end, std::string& out);
   void CheckCharacters(const char* p, const char* end);
   void Emit(std::string_view text);
@@ -81,9 +83,13 @@ class XmlScanner : public XmlParser {
   Place place_ = Place::Prolog;
   std::vector<std::string> open_;  // names of the open elements; depth_ of them in use
   std::size_t depth_ = 0;
-  std::string text_;            // a text with references or line ends decoded
-  std::string attributeBytes_;  // names and values, each ended by '\0'
-  std::vector<std::size_t> attributeAt_;
+  std::string text_;  // a text with references or line ends decoded
+  // Where a tag's attribute stands, from the tag's '<'.
+  struct AttributeSpan {
+    std::size_t name, nameEnd, value, valueEnd;
+    bool plain;  // nothing in the value to decode
+  };
+  std::vector<AttributeSpan> spans_;
   std::vector<const char*> attributes_;
   std::vector<const char*> names_;         // of a tag's many attributes, sorted
   std::vector<std::string> checkedNames_;  // names outside ASCII expat has accepted
