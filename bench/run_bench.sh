@@ -34,7 +34,7 @@ have_py() { /usr/bin/python3 -c "import $1" 2>/dev/null && [ -f "$peers/read_$1.
 have_xlsx2csv() { command -v xlsx2csv >/dev/null && [ -f "$peers/read_xlsx2csv.py" ]; }
 have_sheetjs() { command -v node >/dev/null && node -e 'require("xlsx")' 2>/dev/null && [ -f "$peers/read_sheetjs.js" ]; }
 
-declare -A med mem cmd prep
+declare -A med mem cmd
 declare -a names
 # Runs every command registered in names[] RUNS times, alternating their
 # order; medians in med[NAME], peak memory (MiB) in mem[NAME].
@@ -51,7 +51,6 @@ measure_case() {
     for ((i = 0; i < n; i++)); do
       name=${names[$(((i + round) % n))]}
       read -ra argv <<<"${cmd[$name]}"
-      [ -n "${prep[$name]:-}" ] && eval "${prep[$name]}"
       "$timer" "${argv[@]}" >>"$build/bench-$name.times"
     done
   done
@@ -86,7 +85,10 @@ target() {  # LABEL RATIO-NAME BASE LIMIT
   r=$(ratio "${med[$2]}" "${med[$3]}")
   checks+=("$1: ${r}x, at most ${4}x|$r <= $4")
 }
-reset() { names=(zembra); med=(); mem=(); cmd=(); prep=(); }
+reset() { names=(zembra); med=(); mem=(); cmd=(); }
+with_floor() {  # MODE WORKBOOK: the floor's run of the case, when it was built
+  if [ -n "$floor" ]; then names+=(floor); cmd[floor]="$floor $1 $wb/$2"; fi
+}
 
 echo "zembra-tp against the floor and other readers ($runs runs each, medians; measuring...)"
 
@@ -99,7 +101,7 @@ target "--version against a program that does nothing" zembra nothing 1.5
 
 reset
 cmd[zembra]="$zembra build $wb/small.xlsx -o $tp"
-[ -n "$floor" ] && { names+=(floor); cmd[floor]="$floor need $wb/small.xlsx"; }
+with_floor need small.xlsx
 have_xlsx2csv && { names+=(xlsx2csv); cmd[xlsx2csv]="/usr/bin/python3 $peers/read_xlsx2csv.py $wb/small.xlsx"; }
 have_sheetjs && { names+=(sheetjs); cmd[sheetjs]="node $peers/read_sheetjs.js need $wb/small.xlsx"; }
 measure_case
@@ -108,7 +110,7 @@ target "build small.xlsx against the floor" zembra floor 0.85
 
 reset
 cmd[zembra]="$zembra build $wb/wide.xlsx -o $tp"
-[ -n "$floor" ] && { names+=(floor); cmd[floor]="$floor need $wb/wide.xlsx"; }
+with_floor need wide.xlsx
 have_py openpyxl && { names+=(openpyxl); cmd[openpyxl]="/usr/bin/python3 $peers/read_openpyxl.py ro need $wb/wide.xlsx"; }
 measure_case
 row "build wide.xlsx" floor openpyxl
@@ -116,7 +118,7 @@ target "build wide.xlsx against the floor" zembra floor 1
 
 reset
 cmd[zembra]="$zembra cells $wb/big.xlsx"
-[ -n "$floor" ] && { names+=(floor); cmd[floor]="$floor parse $wb/big.xlsx"; }
+with_floor parse big.xlsx
 have_xlsx2csv && { names+=(xlsx2csv); cmd[xlsx2csv]="/usr/bin/python3 $peers/read_xlsx2csv.py $wb/big.xlsx"; }
 measure_case
 row "cells big.xlsx (200,000 rows)" floor xlsx2csv
@@ -124,14 +126,14 @@ target "cells big.xlsx against the floor" zembra floor 0.8
 
 reset
 cmd[zembra]="$zembra cells $wb/big-sst.xlsx"
-[ -n "$floor" ] && { names+=(floor); cmd[floor]="$floor parse $wb/big-sst.xlsx"; }
+with_floor parse big-sst.xlsx
 measure_case
 row "cells big-sst.xlsx" floor
 target "cells big-sst.xlsx against the floor" zembra floor 0.8
 
 reset
 cmd[zembra]="$zembra check $wb/many-sheets.xlsx"
-[ -n "$floor" ] && { names+=(floor); cmd[floor]="$floor need $wb/many-sheets.xlsx"; }
+with_floor need many-sheets.xlsx
 names+=(build); cmd[build]="$zembra build $wb/many-sheets.xlsx -o $tp"
 measure_case
 row "check on 10,000 sheets" floor

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "workbook/error.h"
+#include "workbook/text_util.h"
 
 namespace workbook {
 namespace {
@@ -73,27 +74,17 @@ bool IsXmlCharacter(std::uint32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool StartsWith(const char* p, const char* end, std::string_view prefix) {
   return static_cast<std::size_t>(end - p) >= prefix.size() &&
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// "x:row" as prefix "x" and local name "row"; a name without a prefix has
+// none.
+void SplitName(std::string_view name, std::string_view& ns, std::string_view& local) {
+  const std::size_t colon = name.rfind(':');
+  ns = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+  local = colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 // Which characters outside ASCII a name may hold is a long table of
@@ -670,11 +661,8 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
   if (open_[depth_] != name) open_[depth_].assign(name);  // mostly the same name again
   ++depth_;
 
-  std::string_view ns, local = name;
-  if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
-    ns = name.substr(0, colon);
-    local = name.substr(colon + 1);
-  }
+  std::string_view ns, local;
+  SplitName(name, ns, local);
   pos_ = static_cast<std::size_t>(q - buffer_.get());
   errorAt_ = static_cast<std::size_t>(tag - buffer_.get());
   try {
@@ -700,11 +688,8 @@ const char* XmlScanner::ScanEndTag(const char* p, const char* end) {
   const std::string_view name(p + 2, nameEnd - p - 2);
   if (depth_ == 0 || open_[depth_ - 1] != name) NotWellFormed(p, "mismatched tag");
   --depth_;
-  std::string_view ns, local = name;
-  if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
-    ns = name.substr(0, colon);
-    local = name.substr(colon + 1);
-  }
+  std::string_view ns, local;
+  SplitName(name, ns, local);
   errorAt_ = static_cast<std::size_t>(p - buffer_.get());
   try {
     handler_.EndElement(ns, local);
@@ -717,20 +702,16 @@ const char* XmlScanner::ScanEndTag(const char* p, const char* end) {
 
 const char* XmlScanner::ScanComment(const char* p, const char* end) {
   const char* body = p + 4;
-  for (const char* q = body;;) {
-    const char* dash = static_cast<const char*>(std::memchr(q, '-', end - q));
-    if (dash == nullptr || end - dash < 3) {
-      if (eof_) NotWellFormed(p, "unclosed token");
-      return nullptr;
-    }
-    if (dash[1] != '-') {
-      q = dash + 1;
-      continue;
-    }
-    if (dash[2] != '>') NotWellFormed(dash, "not well-formed (invalid token)");
-    CheckCharacters(body, dash);
-    return dash + 3;
+  // "--" may stand only where the comment ends.
+  const std::size_t dashes = std::string_view(body, end - body).find("--");
+  if (dashes == std::string_view::npos || end - (body + dashes) < 3) {
+    if (eof_) NotWellFormed(p, "unclosed token");
+    return nullptr;
   }
+  const char* close = body + dashes;
+  if (close[2] != '>') NotWellFormed(close, "not well-formed (invalid token)");
+  CheckCharacters(body, close);
+  return close + 3;
 }
 
 const char* XmlScanner::ScanInstruction(const char* p, const char* end) {
@@ -745,50 +726,40 @@ const char* XmlScanner::ScanInstruction(const char* p, const char* end) {
   if (end - q < 2) return eof_ ? (NotWellFormed(p, "unclosed token"), nullptr) : nullptr;
   if (q[0] == '?' && q[1] == '>') return q + 2;
   if (!Is(*q, kSpace)) NotWellFormed(q, "not well-formed (invalid token)");
-  for (const char* r = q;;) {
-    const char* mark = static_cast<const char*>(std::memchr(r, '?', end - r));
-    if (mark == nullptr || end - mark < 2) {
-      if (eof_) NotWellFormed(p, "unclosed token");
-      return nullptr;
-    }
-    if (mark[1] == '>') {
-      CheckCharacters(q, mark);
-      return mark + 2;
-    }
-    r = mark + 1;
+  const std::size_t close = std::string_view(q, end - q).find("?>");
+  if (close == std::string_view::npos) {
+    if (eof_) NotWellFormed(p, "unclosed token");
+    return nullptr;
   }
+  CheckCharacters(q, q + close);
+  return q + close + 2;
 }
 
 const char* XmlScanner::ScanCdata(const char* p, const char* end) {
   const char* body = p + 9;
-  for (const char* q = body;;) {
-    const char* bracket = static_cast<const char*>(std::memchr(q, ']', end - q));
-    if (bracket == nullptr || end - bracket < 3) {
-      if (eof_) NotWellFormed(p, "unclosed CDATA section");
-      return nullptr;
-    }
-    if (bracket[1] != ']' || bracket[2] != '>') {
-      q = bracket + 1;
-      continue;
-    }
-    CheckCharacters(body, bracket);
-    // Line ends are normalised here too.
-    if (std::memchr(body, '\r', bracket - body) == nullptr) {
-      if (bracket != body) Emit(std::string_view(body, bracket - body));
-    } else {
-      text_.clear();
-      for (const char* c = body; c < bracket; ++c) {
-        if (*c != '\r') {
-          text_ += *c;
-        } else {
-          text_ += '\n';
-          if (c + 1 < bracket && c[1] == '\n') ++c;
-        }
-      }
-      Emit(text_);
-    }
-    return bracket + 3;
+  const std::size_t length = std::string_view(body, end - body).find("]]>");
+  if (length == std::string_view::npos) {
+    if (eof_) NotWellFormed(p, "unclosed CDATA section");
+    return nullptr;
   }
+  const char* bracket = body + length;
+  CheckCharacters(body, bracket);
+  // Line ends are normalised here too.
+  if (std::memchr(body, '\r', bracket - body) == nullptr) {
+    if (bracket != body) Emit(std::string_view(body, bracket - body));
+  } else {
+    text_.clear();
+    for (const char* c = body; c < bracket; ++c) {
+      if (*c != '\r') {
+        text_ += *c;
+      } else {
+        text_ += '\n';
+        if (c + 1 < bracket && c[1] == '\n') ++c;
+      }
+    }
+    Emit(text_);
+  }
+  return bracket + 3;
 }
 
 }  // namespace workbook
