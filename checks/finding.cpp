@@ -58,4 +58,8 @@ bool LosesData(FindingKind kind) {
   }
 }
 
+CString Plural(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace checks

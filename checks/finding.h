@@ -37,6 +37,9 @@ const char* KindName(FindingKind kind);
 // cut names, equal names, dropped TPs and rows, numbers read in part.
 bool LosesData(FindingKind kind);
 
+// "1 TP", "3 TPs": a count and its noun, for messages.
+CString Plural(std::size_t count, const char* noun);
+
 // A TP of a published list that a finding refers to.
 struct ListEntry {
   std::uint32_t frequencyKhz = 0;

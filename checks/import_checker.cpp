@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "checks/name_code_page.h"
@@ -27,10 +28,6 @@ CString At(const RecordPlace& place) {
 CString Lines(int first, int last) {
   return first == last ? "line " + std::to_string(first)
                        : "lines " + std::to_string(first) + ".." + std::to_string(last);
-}
-
-CString Plural(int count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 // "Sheet1$", as the workbook lists its tables, is the sheet "Sheet1".
@@ -376,6 +373,24 @@ void ImportChecker::TellCapacity() {
   }
 }
 
+std::vector<WorkbookSatellite> ImportChecker::WorkbookSatellites(
+    const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps) const {
+  std::vector<WorkbookSatellite> placed;
+  if (satellites.size() != satellitePlaces_.size() || tps.size() != tpPlaces_.size() ||
+      satellites.size() != satelliteTexts_.size())
+    return placed;
+  for (std::size_t k = 0; k < satellites.size(); ++k) {
+    const SatelliteInfo& record = *satellites[k];
+    WorkbookSatellite& satellite = placed.emplace_back();
+    satellite.record = &record;
+    satellite.place = satellitePlaces_[k];
+    std::tie(satellite.name, satellite.longitude) = satelliteTexts_[k];
+    const std::size_t last = std::min<std::size_t>(record.tpIndex() + record.tpCount(), tps.size());
+    for (std::size_t j = record.tpIndex(); j < last; ++j) satellite.tps.emplace_back(tps[j], tpPlaces_[j]);
+  }
+  return placed;
+}
+
 void ImportChecker::ImportEnded(bool good, const std::vector<SatelliteInfo*>& satellites,
                                 const std::vector<TpInfo*>& tps) {
   TellTpLimit();
@@ -390,8 +405,7 @@ void ImportChecker::ImportEnded(bool good, const std::vector<SatelliteInfo*>& sa
     const auto add = [this](Finding finding) { Add(std::move(finding)); };
     CheckRecords(satellites, tps, satellitePlaces_, tpPlaces_, add);
     if (lists_ != nullptr) {
-      CheckAgainstLists(*lists_, satellites, tps, satellitePlaces_, tpPlaces_, satelliteTexts_, add,
-                        summaries_);
+      summaries_ = CheckAgainstLists(*lists_, WorkbookSatellites(satellites, tps), add);
     }
   }
   // Sheet by sheet in workbook order, line by line; findings about the

@@ -62,10 +62,13 @@ class ImportChecker : public ImportObserver {
   void TellTpLimit();
   void TellCarriedOver();
   void TellCapacity();
+  std::vector<WorkbookSatellite> WorkbookSatellites(const std::vector<SatelliteInfo*>& satellites,
+                                                    const std::vector<TpInfo*>& tps) const;
 
   SheetTails tails_;
   const ReferenceLists* lists_;
-  std::vector<SatelliteTexts> satelliteTexts_;  // parallel to satellitePlaces_
+  std::vector<std::pair<CString, CString>> satelliteTexts_;  // name and longitude, parallel to
+                                                            // satellitePlaces_
   std::vector<SatelliteSummary> summaries_;
   CStringArray tables_;    // as the workbook lists them
   CStringArray sheets_;    // the same, as the operator names them

@@ -62,15 +62,15 @@ void CheckTpsOf(const SatelliteInfo& satellite, const std::vector<TpInfo*>& tps,
                  ": the receiver keeps both; keep the row that is right"});
       }
     }
-    const Tuning tuning = TuningOf(satellite.localFre1(), satellite.localFre2(), tp.fre());
-    if (tuning.intermediate < kLowestIf || tuning.intermediate > kHighestIf) {
+    const rules::Tuning tuning = rules::TuningOf(satellite.localFre1(), satellite.localFre2(), tp.fre());
+    if (!rules::TunerTakes(tuning.intermediate)) {
       add({FindingKind::Tuning, place.sheet, place.line, rules::kColumns[1],
            std::to_string(tp.fre()),
            "the tuner would see " + std::to_string(tuning.intermediate) + " MHz (|" +
                std::to_string(tp.fre()) + " - " + std::to_string(tuning.lo) +
                "|, the local frequency " + std::to_string(tuning.lo) + " of the satellite " +
-               Quoted(satellite.sateName()) + "), outside " + std::to_string(kLowestIf) + ".." +
-               std::to_string(kHighestIf) +
+               Quoted(satellite.sateName()) + "), outside " + std::to_string(rules::kLowestIf) + ".." +
+               std::to_string(rules::kHighestIf) +
                ": no receiver can tune it; check this frequency or the satellite's local "
                "frequencies"});
     }
@@ -78,15 +78,6 @@ void CheckTpsOf(const SatelliteInfo& satellite, const std::vector<TpInfo*>& tps,
 }
 
 }  // namespace
-
-Tuning TuningOf(int localFre1, int localFre2, int frequency) {
-  int lo = localFre1;
-  if (localFre1 != localFre2) {
-    lo = frequency >= kHighBandStart ? std::max(localFre1, localFre2)
-                                     : std::min(localFre1, localFre2);
-  }
-  return {lo, std::abs(frequency - lo)};
-}
 
 void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps,
                   const std::vector<RecordPlace>& satellitePlaces,

@@ -16,20 +16,6 @@ struct RecordPlace {
   int line = 0;
 };
 
-// The intermediate frequencies a tuner takes, in MHz.
-constexpr int kLowestIf = 950;
-constexpr int kHighestIf = 2150;
-// With two different local oscillators, the higher one serves from here up
-// (the universal LNB's switch).
-constexpr int kHighBandStart = 11700;
-
-// The local oscillator that serves a frequency, and the IF the tuner sees.
-struct Tuning {
-  int lo;
-  int intermediate;
-};
-Tuning TuningOf(int localFre1, int localFre2, int frequency);
-
 // The places run parallel to the records.
 void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps,
                   const std::vector<RecordPlace>& satellitePlaces,

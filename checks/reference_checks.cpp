@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "reference/list_search.h"
 #include "reference/longitude.h"
 #include "rules/channel_rules.h"
 #include "workbook/ascii.h"
@@ -37,50 +38,176 @@ struct Candidate {
 ListEntry EntryOf(const Candidate& c) {
   return {c.tp->frequencyKhz, static_cast<char>(c.tp->polarisation),
           c.tp->symbolRate,   c.satellite->name,
-          c.satellite->file,  c.tp->line};
+          *c.satellite->file, c.tp->line};
 }
 
 std::string Where(const Candidate& c) {
-  return "line " + std::to_string(c.tp->line) + " of '" + c.satellite->file + "'";
+  return "line " + std::to_string(c.tp->line) + " of '" + *c.satellite->file + "'";
 }
 
-std::string ListSatelliteText(const ListSatellite& s) {
-  return (s.position ? reference::LongitudeText(*s.position) + " " : std::string()) + "'" + s.name +
-         "'";
+std::uint32_t Distance(const Candidate& c, std::uint32_t khz) {
+  return c.tp->frequencyKhz > khz ? c.tp->frequencyKhz - khz : khz - c.tp->frequencyKhz;
 }
+
+// The TPs of the lists' satellites a workbook satellite is, merged: each
+// frequency once per polarity (H and V as the receiver switches; the first
+// list's entry), sorted by frequency for the nearest ones.
+class Candidates {
+ public:
+  explicit Candidates(const std::vector<const ListSatellite*>& found) {
+    for (const ListSatellite* s : found) {
+      for (const ListTp& tp : s->tps) Of(reference::LinearOf(tp.polarisation)).push_back({&tp, s});
+    }
+    for (auto& candidates : byPolarity_) {
+      std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        return a.tp->frequencyKhz < b.tp->frequencyKhz;
+      });
+      candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                   [](const auto& a, const auto& b) {
+                                     return a.tp->frequencyKhz == b.tp->frequencyKhz;
+                                   }),
+                       candidates.end());
+    }
+  }
+
+  // The nearest of a polarity, the lower on a tie; null when it has none.
+  Candidate* Nearest(char polarity, std::uint32_t khz) {
+    std::vector<Candidate>& candidates = Of(polarity);
+    const auto above = Above(candidates, khz);
+    if (above == candidates.end()) return candidates.empty() ? nullptr : &candidates.back();
+    if (above == candidates.begin()) return &*above;
+    const auto below = std::prev(above);
+    return Distance(*below, khz) <= Distance(*above, khz) ? &*below : &*above;
+  }
+
+  // The count nearest of either polarity.
+  std::vector<const Candidate*> NearestOfEither(std::uint32_t khz, std::size_t count) const {
+    std::vector<const Candidate*> near;
+    for (const auto& candidates : byPolarity_) {
+      const auto above = Above(candidates, khz);
+      const auto from = above - std::min<long>(above - candidates.begin(), static_cast<long>(count));
+      const auto to = above + std::min<long>(candidates.end() - above, static_cast<long>(count));
+      for (auto c = from; c != to; ++c) near.push_back(&*c);
+    }
+    std::stable_sort(near.begin(), near.end(), [khz](const Candidate* a, const Candidate* b) {
+      return Distance(*a, khz) != Distance(*b, khz) ? Distance(*a, khz) < Distance(*b, khz)
+                                                    : a->tp->frequencyKhz < b->tp->frequencyKhz;
+    });
+    near.resize(std::min(count, near.size()));
+    return near;
+  }
+
+  const std::vector<Candidate>* begin() const { return byPolarity_; }
+  const std::vector<Candidate>* end() const { return byPolarity_ + 2; }
+
+ private:
+  std::vector<Candidate>& Of(char polarity) { return byPolarity_[polarity == 'V' ? 1 : 0]; }
+  static std::vector<Candidate>::const_iterator Above(const std::vector<Candidate>& candidates,
+                                                      std::uint32_t khz) {
+    return std::lower_bound(
+        candidates.begin(), candidates.end(), khz,
+        [](const Candidate& c, std::uint32_t value) { return c.tp->frequencyKhz < value; });
+  }
+  static std::vector<Candidate>::iterator Above(std::vector<Candidate>& candidates,
+                                                std::uint32_t khz) {
+    return std::lower_bound(
+        candidates.begin(), candidates.end(), khz,
+        [](const Candidate& c, std::uint32_t value) { return c.tp->frequencyKhz < value; });
+  }
+
+  std::vector<Candidate> byPolarity_[2];
+};
 
 // The lists' satellites a workbook satellite is, or why there is none.
-std::vector<const ListSatellite*> Match(const ReferenceLists& lists, const SatelliteTexts& texts,
+std::vector<const ListSatellite*> Match(const ReferenceLists& lists, const WorkbookSatellite& w,
                                         std::string* why) {
-  std::vector<const ListSatellite*> found;
-  const auto longitude = reference::ReadLongitude(platform::WideFromNarrow(texts.longitude));
+  const auto longitude = reference::ReadLongitude(platform::WideFromNarrow(w.longitude));
   if (longitude) {
-    for (const ListSatellite& s : lists.satellites)
-      if (s.position == longitude) found.push_back(&s);
+    const auto found = reference::SatellitesAt(lists.lists, *longitude);
     if (found.empty()) {
-      // The nearest positions the lists hold, as a hint.
-      std::vector<const ListSatellite*> near;
-      for (const ListSatellite& s : lists.satellites)
-        if (s.position) near.push_back(&s);
-      std::stable_sort(near.begin(), near.end(), [&](const auto* a, const auto* b) {
-        return std::abs(*a->position - *longitude) < std::abs(*b->position - *longitude);
-      });
-      *why = "no satellite of the lists is at " + reference::LongitudeText(*longitude);
-      for (std::size_t k = 0; k < near.size() && k < 2; ++k)
-        *why += (k == 0 ? "; the nearest: " : ", ") + ListSatelliteText(*near[k]);
+      *why = "no satellite of the lists is at " + reference::LongitudeText(*longitude) +
+             reference::NearestText(lists.lists, *longitude);
     }
     return found;
   }
-  const std::string key = NameKey(Utf8Of(texts.name));
-  for (const ListSatellite& s : lists.satellites)
-    if (!key.empty() && NameKey(s.name) == key) found.push_back(&s);
+  std::vector<const ListSatellite*> found;
+  const std::string key = NameKey(Utf8Of(w.name));
+  for (const reference::TpList& list : lists.lists) {
+    for (const ListSatellite& s : list.satellites)
+      if (!key.empty() && NameKey(s.name) == key) found.push_back(&s);
+  }
   if (found.empty()) {
-    *why = "the longitude \"" + Utf8Of(texts.longitude) +
+    *why = "the longitude \"" + Utf8Of(w.longitude) +
            "\" is not one this check reads (write it as 19.2E or 30W), and no satellite of the "
            "lists is named \"" +
-           Utf8Of(texts.name) + "\"";
+           Utf8Of(w.name) + "\"";
   }
   return found;
+}
+
+// The TP's finding against the merged list TPs, if any; counted in summary.
+void CheckTp(const TpInfo& tp, const RecordPlace& place, std::uint32_t toleranceKhz,
+             Candidates& candidates, SatelliteSummary& summary,
+             const std::function<void(Finding)>& add) {
+  const std::uint32_t khz = tp.fre() * 1000u;
+  const char polarity = tp.polar() ? 'V' : 'H';
+  const std::string written = std::to_string(tp.fre()) + " " + polarity;
+  ++summary.tps;
+  Candidate* same = candidates.Nearest(polarity, khz);
+  Candidate* other = candidates.Nearest(polarity == 'V' ? 'H' : 'V', khz);
+  if (same != nullptr && Distance(*same, khz) <= toleranceKhz) {
+    same->used = true;
+    ++summary.matched;
+    const std::uint32_t rate = tp.symbolRate() * 1000u;
+    const std::uint32_t listRate = same->tp->symbolRate;
+    if (static_cast<std::uint64_t>(rate > listRate ? rate - listRate : listRate - rate) * 100 >
+        listRate) {
+      add({FindingKind::SymbolRateDiffers,
+           place.sheet,
+           place.line,
+           rules::kColumns[rules::kSymbolRate],
+           std::to_string(tp.symbolRate()),
+           written + " has the symbol rate " + std::to_string(tp.symbolRate()) + ", the list " +
+               Thousandths(listRate) + " (" +
+               ListTpText(same->tp->frequencyKhz, static_cast<char>(same->tp->polarisation),
+                          listRate) +
+               ", " + Where(*same) + "); check the symbol rate",
+           {EntryOf(*same)}});
+    }
+  } else if (other != nullptr && Distance(*other, khz) <= toleranceKhz) {
+    other->used = true;
+    ++summary.otherPolarisation;
+    const char listPolarity = static_cast<char>(other->tp->polarisation);
+    const char taken = reference::LinearOf(other->tp->polarisation);
+    add({FindingKind::PolarisationDiffers,
+         place.sheet,
+         place.line,
+         rules::kColumns[rules::kPolar],
+         std::string(1, polarity),
+         written + ": the list has " + Thousandths(other->tp->frequencyKhz) + " only as " +
+             listPolarity +
+             (listPolarity != taken ? std::string(" (taken as ") + taken + ")" : "") + " (" +
+             ListTpText(other->tp->frequencyKhz, listPolarity, other->tp->symbolRate) + ", " +
+             Where(*other) + "); check the polarity",
+         {EntryOf(*other)}});
+  } else {
+    ++summary.notInList;
+    // The nearest of either polarity: the likely typo.
+    std::string names;
+    std::vector<ListEntry> entries;
+    for (const Candidate* c : candidates.NearestOfEither(khz, 3)) {
+      names += (names.empty() ? "" : ", ") +
+               ListTpText(c->tp->frequencyKhz, static_cast<char>(c->tp->polarisation),
+                          c->tp->symbolRate);
+      entries.push_back(EntryOf(*c));
+    }
+    add({FindingKind::TpNotInList, place.sheet, place.line, rules::kColumns[rules::kFre],
+         std::to_string(tp.fre()),
+         written + " is not in the list within " + Thousandths(toleranceKhz) + " MHz" +
+             (names.empty() ? "" : "; the nearest there: " + names) +
+             "; check the frequency and the polarity",
+         std::move(entries)});
+  }
 }
 
 }  // namespace
@@ -99,124 +226,49 @@ CString ListTpText(std::uint32_t frequencyKhz, char polarisation, std::uint32_t 
   return Thousandths(frequencyKhz) + " " + polarisation + " " + Thousandths(symbolRate);
 }
 
-void CheckAgainstLists(const ReferenceLists& lists, const std::vector<SatelliteInfo*>& satellites,
-                       const std::vector<TpInfo*>& tps,
-                       const std::vector<RecordPlace>& satellitePlaces,
-                       const std::vector<RecordPlace>& tpPlaces,
-                       const std::vector<SatelliteTexts>& texts,
-                       const std::function<void(Finding)>& add,
-                       std::vector<SatelliteSummary>& summaries) {
-  const std::size_t count = std::min({satellites.size(), satellitePlaces.size(), texts.size()});
-  for (std::size_t k = 0; k < count; ++k) {
-    const SatelliteInfo& satellite = *satellites[k];
+std::vector<SatelliteSummary> CheckAgainstLists(const ReferenceLists& lists,
+                                                const std::vector<WorkbookSatellite>& satellites,
+                                                const std::function<void(Finding)>& add) {
+  std::vector<SatelliteSummary> summaries;
+  for (const WorkbookSatellite& satellite : satellites) {
     SatelliteSummary summary;
-    summary.place = satellitePlaces[k];
-    summary.name = texts[k].name;
-    summary.longitude = texts[k].longitude;
+    summary.place = satellite.place;
+    summary.name = satellite.name;
+    summary.longitude = satellite.longitude;
     std::string why;
-    const auto found = Match(lists, texts[k], &why);
+    const auto found = Match(lists, satellite, &why);
     if (found.empty()) {
       add({FindingKind::SatelliteNotInList, summary.place.sheet, summary.place.line,
-           rules::kColumns[rules::kFre], texts[k].longitude,
+           rules::kColumns[rules::kFre], satellite.longitude,
            platform::NarrowFromWide(platform::Utf16FromUtf8(
                why + ": its TPs are not checked; write its longitude as the list does"))});
       summaries.push_back(std::move(summary));
       continue;
     }
     summary.found = true;
-    std::vector<Candidate> candidates;
+    std::vector<std::string> named;  // a list given twice names its satellites once
     for (const ListSatellite* s : found) {
-      summary.foundAs += (summary.foundAs.empty() ? "" : ", ") + ListSatelliteText(*s);
-      for (const ListTp& tp : s->tps) candidates.push_back({&tp, s});
+      std::string text = reference::SatelliteText(*s);
+      if (std::find(named.begin(), named.end(), text) != named.end()) continue;
+      summary.foundAs += (named.empty() ? "" : ", ") + text;
+      named.push_back(std::move(text));
     }
-    const auto distance = [](const Candidate& c, std::uint32_t khz) {
-      return c.tp->frequencyKhz > khz ? c.tp->frequencyKhz - khz : khz - c.tp->frequencyKhz;
-    };
-    const std::size_t first = satellite.tpIndex();
-    const std::size_t last = std::min<std::size_t>(first + satellite.tpCount(), tps.size());
-    for (std::size_t j = first; j < last && j < tpPlaces.size(); ++j) {
-      const TpInfo& tp = *tps[j];
-      const RecordPlace& place = tpPlaces[j];
-      const std::uint32_t khz = tp.fre() * 1000u;
-      const char polarity = tp.polar() ? 'V' : 'H';
-      const std::string written = std::to_string(tp.fre()) + " " + polarity;
-      ++summary.tps;
-      Candidate* same = nullptr;   // nearest with this polarity
-      Candidate* other = nullptr;  // nearest with the other
-      for (Candidate& c : candidates) {
-        Candidate*& best = reference::LinearOf(c.tp->polarisation) == polarity ? same : other;
-        if (best == nullptr || distance(c, khz) < distance(*best, khz)) best = &c;
+    Candidates candidates(found);
+    for (const auto& [tp, place] : satellite.tps)
+      CheckTp(*tp, place, lists.toleranceKhz, candidates, summary, add);
+    // The lists' TPs this satellite's LNB can take that the workbook has not.
+    const SatelliteInfo& record = *satellite.record;
+    for (const auto& polarity : candidates) {
+      for (const Candidate& c : polarity) {
+        const int mhz = static_cast<int>((c.tp->frequencyKhz + 500) / 1000);
+        if (!c.used &&
+            rules::TunerTakes(rules::TuningOf(record.localFre1(), record.localFre2(), mhz).intermediate))
+          ++summary.leftOut;
       }
-      if (same != nullptr && distance(*same, khz) <= lists.toleranceKhz) {
-        same->used = true;
-        ++summary.matched;
-        const std::uint32_t rate = tp.symbolRate() * 1000u;
-        const std::uint32_t listRate = same->tp->symbolRate;
-        if (static_cast<std::uint64_t>(rate > listRate ? rate - listRate : listRate - rate) * 100 >
-            listRate) {
-          add({FindingKind::SymbolRateDiffers,
-               place.sheet,
-               place.line,
-               rules::kColumns[rules::kSymbolRate],
-               std::to_string(tp.symbolRate()),
-               written + " has the symbol rate " + std::to_string(tp.symbolRate()) + ", the list " +
-                   Thousandths(listRate) + " (" +
-                   ListTpText(same->tp->frequencyKhz, static_cast<char>(same->tp->polarisation),
-                              listRate) +
-                   ", " + Where(*same) + "); check the symbol rate",
-               {EntryOf(*same)}});
-        }
-      } else if (other != nullptr && distance(*other, khz) <= lists.toleranceKhz) {
-        other->used = true;
-        ++summary.otherPolarisation;
-        const char listPolarity = static_cast<char>(other->tp->polarisation);
-        const char taken = reference::LinearOf(other->tp->polarisation);
-        add({FindingKind::PolarisationDiffers,
-             place.sheet,
-             place.line,
-             rules::kColumns[rules::kPolar],
-             std::string(1, polarity),
-             written + ": the list has " + Thousandths(other->tp->frequencyKhz) + " only as " +
-                 listPolarity +
-                 (listPolarity != taken ? std::string(" (taken as ") + taken + ")" : "") + " (" +
-                 ListTpText(other->tp->frequencyKhz, listPolarity, other->tp->symbolRate) + ", " +
-                 Where(*other) + "); check the polarity",
-             {EntryOf(*other)}});
-      } else {
-        ++summary.notInList;
-        // The nearest of either polarity: the likely typo.
-        std::vector<const Candidate*> nearest;
-        for (const Candidate& c : candidates) nearest.push_back(&c);
-        const std::size_t shown = std::min<std::size_t>(nearest.size(), 3);
-        std::partial_sort(nearest.begin(), nearest.begin() + static_cast<long>(shown),
-                          nearest.end(), [&](const Candidate* a, const Candidate* b) {
-                            return distance(*a, khz) < distance(*b, khz);
-                          });
-        std::string names;
-        std::vector<ListEntry> entries;
-        for (std::size_t n = 0; n < shown; ++n) {
-          names += (n ? ", " : "") + ListTpText(nearest[n]->tp->frequencyKhz,
-                                                static_cast<char>(nearest[n]->tp->polarisation),
-                                                nearest[n]->tp->symbolRate);
-          entries.push_back(EntryOf(*nearest[n]));
-        }
-        add({FindingKind::TpNotInList, place.sheet, place.line, rules::kColumns[rules::kFre],
-             std::to_string(tp.fre()),
-             written + " is not in the list within " + Thousandths(lists.toleranceKhz) + " MHz" +
-                 (names.empty() ? "" : "; the nearest there: " + names) +
-                 "; check the frequency and the polarity",
-             std::move(entries)});
-      }
-    }
-    // The list's TPs this satellite's LNB can take that the workbook has not.
-    for (const Candidate& c : candidates) {
-      const int mhz = static_cast<int>((c.tp->frequencyKhz + 500) / 1000);
-      const int intermediate =
-          TuningOf(satellite.localFre1(), satellite.localFre2(), mhz).intermediate;
-      if (!c.used && intermediate >= kLowestIf && intermediate <= kHighestIf) ++summary.leftOut;
     }
     summaries.push_back(std::move(summary));
   }
+  return summaries;
 }
 
 }  // namespace checks

@@ -17,14 +17,18 @@
 namespace checks {
 
 struct ReferenceLists {
-  std::vector<reference::ListSatellite> satellites;  // of every list given
-  std::uint32_t toleranceKhz = 2000;                 // a TP within this is the list's
+  std::vector<reference::TpList> lists;  // every list given
+  std::uint32_t toleranceKhz = 2000;     // a TP within this is the list's
 };
 
-// A satellite row's texts, as the workbook writes them.
-struct SatelliteTexts {
-  CString name;       // after the "#"
+// A satellite of the workbook as the import made it, with the rows of it
+// and its TPs.
+struct WorkbookSatellite {
+  const SatelliteInfo* record = nullptr;
+  RecordPlace place;
+  CString name;       // after the "#", as written
   CString longitude;  // the Fre(Longitude) cell
+  std::vector<std::pair<const TpInfo*, RecordPlace>> tps;
 };
 
 // What became of one satellite of the workbook.
@@ -38,18 +42,13 @@ struct SatelliteSummary {
   int matched = 0;            // TPs the list has (the symbol rate may differ)
   int otherPolarisation = 0;  // the list has the frequency with the other polarity
   int notInList = 0;
-  int leftOut = 0;  // the list's TPs on this satellite's band the workbook has not
+  int leftOut = 0;  // the lists' TPs on this satellite's band the workbook has not, each once
 };
 
-// The records with their places and the satellites' texts, parallel to
-// them; findings go to add, and one summary per satellite to summaries.
-void CheckAgainstLists(const ReferenceLists& lists, const std::vector<SatelliteInfo*>& satellites,
-                       const std::vector<TpInfo*>& tps,
-                       const std::vector<RecordPlace>& satellitePlaces,
-                       const std::vector<RecordPlace>& tpPlaces,
-                       const std::vector<SatelliteTexts>& texts,
-                       const std::function<void(Finding)>& add,
-                       std::vector<SatelliteSummary>& summaries);
+// Findings go to add; one summary per satellite is returned.
+std::vector<SatelliteSummary> CheckAgainstLists(const ReferenceLists& lists,
+                                                const std::vector<WorkbookSatellite>& satellites,
+                                                const std::function<void(Finding)>& add);
 
 // A thousandth as a decimal: "12551.5" MHz for 12551500 kHz, "27500" kS/s
 // for 27500000 S/s.

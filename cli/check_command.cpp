@@ -6,6 +6,7 @@
 #include "cli/check_findings.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
+#include "cli/list_reading.h"
 #include "image/FlashInfoImage.h"
 #include "platform/codepage.h"
 #include "reference/tp_list.h"
@@ -17,11 +18,6 @@ using checks::Finding;
 using checks::FindingKind;
 
 std::string Json(const CString& narrow) { return JsonString(platform::DisplayUtf8(narrow)); }
-
-// A UTF-8 text (a list's satellite names) in the narrow set, for a terminal.
-CString Narrow(const std::string& utf8) {
-  return platform::Printable(platform::NarrowFromWide(platform::Utf16FromUtf8(utf8)));
-}
 
 // "against the lists: line 2 of 'C band': 'AsiaSat 7' at 105.5E is ..."
 void PrintSummaries(const checks::ImportChecker& checker, std::ostream& out) {
@@ -89,8 +85,22 @@ std::string CountsText(const checks::ImportChecker& checker) {
   return kinds.empty() ? text : text + " (" + kinds + ")";
 }
 
+// Each list's entries that were left out: [{"file", "line", "reason"}].
+std::string SkippedJson(const std::vector<reference::TpList>& lists) {
+  std::string json = "[";
+  for (const reference::TpList& list : lists) {
+    for (const reference::SkippedEntry& entry : list.skipped) {
+      json += std::string(json.size() > 1 ? ",\n    " : "\n    ") + "{\"file\": " +
+              Json(*list.file) + ", \"line\": " + std::to_string(entry.line) +
+              ", \"reason\": " + JsonString(entry.reason) + "}";
+    }
+  }
+  return json + (json.size() > 1 ? "\n  ]" : "]");
+}
+
 void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
-               const checks::ImportChecker& checker, std::ostream& out) {
+               const checks::ImportChecker& checker, const std::vector<reference::TpList>& lists,
+               std::ostream& out) {
   out << "{\n  \"workbook\": " << JsonString(platform::DisplayUtf8(workbook))
       << ",\n  \"imported\": " << (outcome.good ? "true" : "false")
       << ",\n  \"satellites\": " << outcome.satellites << ",\n  \"tps\": " << outcome.tps
@@ -113,7 +123,11 @@ void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
         << ", \"message\": " << Json(f.message) << ", \"list\": " << ListJson(f.list) << "}";
     first = false;
   }
-  out << (first ? "]" : "\n  ]") << ",\n  \"againstLists\": " << SummariesJson(checker) << "\n}\n";
+  std::size_t skipped = 0;
+  for (const reference::TpList& list : lists) skipped += list.skippedCount;
+  out << (first ? "]" : "\n  ]") << ",\n  \"againstLists\": " << SummariesJson(checker)
+      << ",\n  \"skippedListEntryCount\": " << skipped
+      << ",\n  \"skippedListEntries\": " << SkippedJson(lists) << "\n}\n";
 }
 
 }  // namespace
@@ -132,20 +146,12 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
   // import writes its report.
   checks::ReferenceLists lists;
   lists.toleranceKhz = static_cast<std::uint32_t>(std::lround(against.toleranceMhz * 1000));
-  for (const std::string& list : against.lists) {
-    try {
-      for (auto& satellite : reference::ReadTpList(list))
-        lists.satellites.push_back(std::move(satellite));
-    } catch (const reference::ListError& e) {
-      err << "zembra-tp: cannot use the TP list " << platform::Printable(e.what()) << '\n';
-      return kUsageError;
-    }
-  }
+  if (ReadLists(against.lists, lists.lists, err) != nullptr) return kUsageError;
   checks::ImportChecker checker(workbook, against.lists.empty() ? nullptr : &lists);
   CBuffer image;
   const ImportOutcome outcome = ImportWorkbook(workbook, image, &checker);
   if (json) {
-    PrintJson(workbook, outcome, checker, out);
+    PrintJson(workbook, outcome, checker, lists.lists, out);
   } else {
     PrintFindings(checker, out);
     PrintSummaries(checker, out);

@@ -132,11 +132,14 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
                      "also check each satellite and TP against this published TP list "
                      "(enigma2 satellites.xml or a dvbv5 scan file); may be given again")
         ->type_name("LIST")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
     check
         ->add_option("--tolerance", against.toleranceMhz,
                      "MHz within which a TP counts as the list's (default 2)")
-        ->check(CLI::Range(0.0, 100.0));
+        ->type_name("MHZ")
+        ->check(CLI::Validator(zembra_cli::FiniteWithin(0, 100), "", "MHZ"));
   }
   CLI::App* cells = declare(
       "cells", "Show, for every sheet the import reads, each row's line number and four texts.");
@@ -171,6 +174,9 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     newCommand
         ->add_option("--sat", satellites, "a satellite's longitude (19.2E, 30W); again for more")
         ->required()
+        ->type_name("LONGITUDE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
     newCommand->add_option("--lnb", lnb,
                            "universal (9750/10600, 10700-12750 MHz; the default), c-band "

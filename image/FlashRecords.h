@@ -26,7 +26,7 @@ inline void Store16(std::uint8_t* p, std::uint16_t v) {
 //   4-5  tpIndex (bits 0-9), tpCount (bits 10-15)
 //   6-17 sateName             zero-terminated only when shorter than 12 bytes
 struct SatelliteInfo {
-  static constexpr std::size_t kNameBytes = 12;
+  static constexpr std::size_t kNameBytes = rules::kSatelliteNameBytes;
   std::array<std::uint8_t, rules::kSatelliteRecordBytes> bytes{};
 
   std::uint16_t localFre1() const { return flash_detail::Load16(&bytes[0]); }

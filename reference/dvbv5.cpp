@@ -8,12 +8,13 @@
 // FREQUENCY in kHz for satellites (Hz and MHz are told by their size),
 // SYMBOL_RATE in symbols per second. A channel file repeats a TP for each of
 // its services; it is kept once. Sections of other delivery systems (cable,
-// terrestrial) are passed over.
-#include <algorithm>
-#include <tuple>
+// terrestrial) are passed over. A section with a missing or unreadable
+// value is skipped and told; a line that is none of the file's forms ends
+// the reading.
+#include <unordered_set>
 
-#include "platform/codepage.h"
 #include "reference/list_formats.h"
+#include "reference/list_values.h"
 #include "reference/longitude.h"
 #include "workbook/ascii.h"
 
@@ -35,119 +36,111 @@ struct Section {
   std::optional<std::string> system, frequency, polarization, symbolRate;
 };
 
-bool IsSatelliteSystem(const std::string& system) {
-  return system == "DVBS" || system == "DVBS2" || system == "TURBO" || system == "ISDBS";
+std::optional<DeliverySystem> SatelliteSystem(const std::optional<std::string>& text) {
+  const std::string system = text ? Upper(*text) : "DVBS";
+  if (system == "DVBS") return DeliverySystem::DvbS;
+  if (system == "DVBS2") return DeliverySystem::DvbS2;
+  if (system == "TURBO") return DeliverySystem::Turbo;
+  if (system == "ISDBS") return DeliverySystem::IsdbS;
+  return std::nullopt;
 }
 
-std::uint64_t Number(const Section& section, const std::optional<std::string>& text,
-                     const char* key) {
-  if (!text) Fail(section.line, std::string("the section has no ") + key);
-  const auto value = ReadWholeNumber(*text);
-  if (!value || *value < 0)
-    Fail(section.line, std::string(key) + " = " + *text + " is no whole number");
-  return static_cast<std::uint64_t>(*value);
+std::optional<Polarisation> PolarisationOf(const std::string& text) {
+  const std::string upper = Upper(text);
+  if (upper == "HORIZONTAL" || upper == "H") return Polarisation::H;
+  if (upper == "VERTICAL" || upper == "V") return Polarisation::V;
+  if (upper == "LEFT" || upper == "L") return Polarisation::L;
+  if (upper == "RIGHT" || upper == "R") return Polarisation::R;
+  return std::nullopt;
 }
 
-// The TP of a section, or nothing for another delivery system.
-std::optional<ListTp> TpOf(const Section& section) {
-  const std::string system = section.system ? Upper(*section.system) : "DVBS";
-  if (!IsSatelliteSystem(system)) return std::nullopt;
+// The TP of a satellite section, or why it has none.
+std::optional<ListTp> TpOf(const Section& section, DeliverySystem system, std::string* why) {
   ListTp tp;
   tp.line = section.line;
-  tp.system = system == "DVBS2" ? "DVB-S2" : system == "DVBS" ? "DVB-S" : system;
-  const std::uint64_t frequency = Number(section, section.frequency, "FREQUENCY");
-  const auto khz = FrequencyKhzOf(frequency);
-  if (!khz) Fail(section.line, NoFrequency("FREQUENCY = ", frequency));
-  tp.frequencyKhz = *khz;
-  const std::uint64_t symbolRate = Number(section, section.symbolRate, "SYMBOL_RATE");
-  const auto rate = SymbolRateOf(symbolRate);
-  if (!rate) Fail(section.line, NoSymbolRate("SYMBOL_RATE = ", symbolRate));
-  tp.symbolRate = *rate;
-  if (!section.polarization) Fail(section.line, "the section has no POLARIZATION");
-  const std::string polarization = Upper(*section.polarization);
-  if (polarization == "HORIZONTAL" || polarization == "H") {
-    tp.polarisation = Polarisation::H;
-  } else if (polarization == "VERTICAL" || polarization == "V") {
-    tp.polarisation = Polarisation::V;
-  } else if (polarization == "LEFT" || polarization == "L") {
-    tp.polarisation = Polarisation::L;
-  } else if (polarization == "RIGHT" || polarization == "R") {
-    tp.polarisation = Polarisation::R;
-  } else {
-    Fail(section.line, "POLARIZATION = " + *section.polarization +
-                           " is none of HORIZONTAL, VERTICAL, LEFT and RIGHT");
+  tp.system = system;
+  if (!section.frequency) return *why = "the section has no FREQUENCY", std::nullopt;
+  const ListValue frequency = ReadFrequency("FREQUENCY = ", *section.frequency);
+  if (!frequency.value) return *why = frequency.why, std::nullopt;
+  tp.frequencyKhz = *frequency.value;
+  if (!section.symbolRate) return *why = "the section has no SYMBOL_RATE", std::nullopt;
+  const ListValue rate = ReadSymbolRate("SYMBOL_RATE = ", *section.symbolRate);
+  if (!rate.value) return *why = rate.why, std::nullopt;
+  tp.symbolRate = *rate.value;
+  if (!section.polarization) return *why = "the section has no POLARIZATION", std::nullopt;
+  const auto polarisation = PolarisationOf(*section.polarization);
+  if (!polarisation) {
+    *why = "POLARIZATION = " + *section.polarization +
+           " is none of HORIZONTAL, VERTICAL, LEFT and RIGHT";
+    return std::nullopt;
   }
+  tp.polarisation = *polarisation;
   return tp;
 }
 
-// "Astra-19.2E" is at 19.2E: the last part of the name that reads as a
-// longitude with its letter.
-std::optional<int> PositionIn(const std::string& stem) {
-  std::optional<int> position;
-  std::size_t start = 0;
-  while (start <= stem.size()) {
-    const std::size_t end = std::min(stem.find_first_of("-_ ", start), stem.size());
-    const std::string_view part = std::string_view(stem).substr(start, end - start);
-    const bool lettered = part.find_first_of("EeWw") != std::string_view::npos;
-    if (lettered) {
-      if (const auto read = ReadLongitude(platform::Utf16FromUtf8(part))) position = read;
-    }
-    start = end + 1;
+// Takes each section's TP once, in the file's order.
+class SatelliteOfFile {
+ public:
+  SatelliteOfFile(TpList& list, ListSatellite& satellite) : list_(list), satellite_(satellite) {}
+  void Take(const Section& section) {
+    const auto system = SatelliteSystem(section.system);
+    if (!system) return;
+    std::string why;
+    const auto tp = TpOf(section, *system, &why);
+    if (!tp) return list_.Skip(section.line, why);
+    const std::uint64_t key = (std::uint64_t{tp->frequencyKhz} << 32 | tp->symbolRate) * 4 +
+                              static_cast<std::uint64_t>(tp->polarisation);
+    if (seen_.insert(key).second) satellite_.tps.push_back(*tp);
   }
-  return position;
-}
+
+ private:
+  TpList& list_;
+  ListSatellite& satellite_;
+  std::unordered_set<std::uint64_t> seen_;
+};
 
 }  // namespace
 
-std::vector<ListSatellite> ReadDvbv5(const std::string& bytes, const std::string& fileStem) {
+void ReadDvbv5(std::string_view bytes, std::string_view fileName, TpList& list) {
   ListSatellite satellite;
-  satellite.name = fileStem;
-  satellite.position = PositionIn(fileStem);
+  satellite.name = std::string(WithoutExtension(fileName));
+  satellite.position = SplitPosition(satellite.name).position;
   satellite.line = 1;
-  std::vector<Section> sections;
+  satellite.file = list.file;
+  SatelliteOfFile taken(list, satellite);
+  std::optional<Section> section;
   int line = 0;
-  std::size_t at = 0;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
-  while (at < bytes.size()) {
-    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-    const std::string_view text = ascii::Trim(std::string_view(bytes).substr(at, end - at));
-    at = end + 1;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  while (!bytes.empty()) {
+    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+    const std::string_view text = ascii::Trim(bytes.substr(0, end));  // CR LF too
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
     ++line;
     if (text.empty() || text.front() == '#') continue;
     if (text.front() == '[' && text.back() == ']') {
-      sections.push_back(Section{line, {}, {}, {}, {}});
+      if (section) taken.Take(*section);
+      section = Section{line, {}, {}, {}, {}};
       continue;
     }
     const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || sections.empty()) {
-      Fail(line, sections.empty() && equals != std::string_view::npos
+    if (equals == std::string_view::npos || !section) {
+      Fail(line, !section && equals != std::string_view::npos
                      ? "a setting before the first [section]"
                      : "neither a satellites.xml list nor a dvbv5 scan file: this line is no "
                        "[section], KEY = VALUE or # comment");
     }
     const std::string key = Upper(ascii::Trim(text.substr(0, equals)));
-    const std::string value(ascii::Trim(text.substr(equals + 1)));
-    Section& section = sections.back();
-    if (key == "DELIVERY_SYSTEM") section.system = value;
-    if (key == "FREQUENCY") section.frequency = value;
-    if (key == "POLARIZATION") section.polarization = value;
-    if (key == "SYMBOL_RATE") section.symbolRate = value;
+    std::string value(ascii::Trim(text.substr(equals + 1)));
+    if (key == "DELIVERY_SYSTEM") section->system = std::move(value);
+    if (key == "FREQUENCY") section->frequency = std::move(value);
+    if (key == "POLARIZATION") section->polarization = std::move(value);
+    if (key == "SYMBOL_RATE") section->symbolRate = std::move(value);
   }
-  for (const Section& section : sections) {
-    const auto tp = TpOf(section);
-    if (!tp) continue;
-    const auto same = [&tp](const ListTp& other) {
-      return std::tie(other.frequencyKhz, other.polarisation, other.symbolRate) ==
-             std::tie(tp->frequencyKhz, tp->polarisation, tp->symbolRate);
-    };
-    if (std::none_of(satellite.tps.begin(), satellite.tps.end(), same))
-      satellite.tps.push_back(*tp);
-  }
-  if (satellite.tps.empty()) {
-    throw ListError(sections.empty() ? "neither a satellites.xml list nor a dvbv5 scan file"
-                                     : "a dvbv5 file without a satellite TP (DVB-S or DVB-S2)");
-  }
-  return {satellite};
+  if (!section) throw ListError("neither a satellites.xml list nor a dvbv5 scan file");
+  taken.Take(*section);
+  if (satellite.tps.empty() && list.skippedCount == 0)
+    throw ListError("a dvbv5 file without a satellite TP (DVB-S or DVB-S2)");
+  if (!satellite.tps.empty()) list.satellites.push_back(std::move(satellite));
 }
 
 }  // namespace reference::detail

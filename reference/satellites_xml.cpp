@@ -6,10 +6,14 @@
 // position in tenths of a degree (west negative), polarization 0 H, 1 V,
 // 2 L, 3 R, system 0 DVB-S, 1 DVB-S2. Read through the engine's hardened
 // parser: no document type, so no entity is declared or expanded; tokens,
-// nesting and the file's size are capped.
+// nesting and the file's size are capped. A transponder with a missing or
+// unreadable value, or a satellite with an unreadable position, is skipped
+// and told; a satellite left without a TP is dropped.
 #include <array>
 
+#include "os/byte_source.h"
 #include "reference/list_formats.h"
+#include "reference/list_values.h"
 #include "workbook/error.h"
 #include "workbook/xml_stream.h"
 
@@ -20,7 +24,7 @@ namespace {
 // names the file).
 class ListInput : public workbook::XmlInput {
  public:
-  explicit ListInput(std::shared_ptr<const os::ByteSource> source) : source_(std::move(source)) {}
+  explicit ListInput(std::string bytes) : source_(os::ByteSource::FromMemory(std::move(bytes))) {}
   std::size_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = source_->ReadAt(offset_, size, buffer);
     offset_ += n;
@@ -36,7 +40,7 @@ class ListInput : public workbook::XmlInput {
 
 class SatellitesXml : public workbook::XmlHandler {
  public:
-  std::vector<ListSatellite> satellites;
+  explicit SatellitesXml(TpList& list) : list_(list) {}
   workbook::XmlStream* stream = nullptr;
 
   void StartElement(std::string_view, std::string_view local,
@@ -47,81 +51,94 @@ class SatellitesXml : public workbook::XmlHandler {
                    std::string(local) + ">, not <satellites>");
     }
     if (depth_ == 2 && local == "sat") {
-      ListSatellite satellite;
-      const char* name = attributes.Get("name");
-      satellite.name = name != nullptr ? name : "";
-      satellite.line = stream->Line();
-      if (const char* position = attributes.Get("position")) {
-        const auto value = ReadWholeNumber(position);
-        // Some lists count west as 1800..3599 tenths east.
-        if (!value || *value < -1800 || *value >= 3600) {
-          stream->Fail("the position \"" + std::string(position) +
-                       "\" is no longitude in tenths of a degree");
-        }
-        satellite.position = static_cast<int>(*value > 1800 ? *value - 3600 : *value);
-      }
-      satellites.push_back(std::move(satellite));
-      inSat_ = true;
+      inSat_ = ReadSatellite(attributes);
     } else if (depth_ == 3 && inSat_ && local == "transponder") {
-      satellites.back().tps.push_back(ReadTransponder(attributes));
+      std::string why;
+      if (auto tp = ReadTransponder(attributes, &why)) {
+        tp->line = stream->Line();
+        list_.satellites.back().tps.push_back(*tp);
+      } else {
+        list_.Skip(stream->Line(), why);
+      }
     }
   }
   void EndElement(std::string_view, std::string_view) override {
-    if (--depth_ == 1) inSat_ = false;
+    if (--depth_ == 1 && inSat_) {
+      inSat_ = false;
+      if (list_.satellites.back().tps.empty()) list_.satellites.pop_back();
+    }
   }
 
  private:
-  std::uint64_t Required(const workbook::XmlAttributes& attributes, const char* name) {
-    const char* text = attributes.Get(name);
-    if (text == nullptr) stream->Fail(std::string("a transponder without ") + name);
-    const auto value = ReadWholeNumber(text);
-    if (!value || *value < 0) {
-      stream->Fail(std::string("the ") + name + " \"" + text + "\" is no whole number");
+  bool ReadSatellite(const workbook::XmlAttributes& attributes) {
+    ListSatellite satellite;
+    const char* name = attributes.Get("name");
+    satellite.name = name != nullptr ? name : "";
+    satellite.line = stream->Line();
+    satellite.file = list_.file;
+    if (const char* position = attributes.Get("position")) {
+      const auto value = ReadWholeNumber(position);
+      // Some lists count west as 1800..3599 tenths east.
+      if (!value || *value < -1800 || *value >= 3600) {
+        list_.Skip(satellite.line, "the position \"" + std::string(position) +
+                                       "\" is no longitude in tenths of a degree; the "
+                                       "satellite is skipped with its transponders");
+        return false;
+      }
+      satellite.position = static_cast<int>(*value > 1800 ? *value - 3600 : *value);
     }
-    return static_cast<std::uint64_t>(*value);
+    list_.satellites.push_back(std::move(satellite));
+    return true;
   }
 
-  ListTp ReadTransponder(const workbook::XmlAttributes& attributes) {
+  static std::optional<ListTp> ReadTransponder(const workbook::XmlAttributes& attributes,
+                                               std::string* why) {
+    const char* names[] = {"frequency", "symbol_rate", "polarization"};
+    for (const char* name : names) {
+      if (attributes.Get(name) == nullptr)
+        return *why = std::string("a transponder without ") + name, std::nullopt;
+    }
     ListTp tp;
-    tp.line = stream->Line();
-    const std::uint64_t frequency = Required(attributes, "frequency");
-    const auto khz = FrequencyKhzOf(frequency);
-    if (!khz) stream->Fail(NoFrequency("the frequency ", frequency));
-    tp.frequencyKhz = *khz;
-    const std::uint64_t symbolRate = Required(attributes, "symbol_rate");
-    const auto rate = SymbolRateOf(symbolRate);
-    if (!rate) stream->Fail(NoSymbolRate("the symbol_rate ", symbolRate));
-    tp.symbolRate = *rate;
-    const std::uint64_t polarization = Required(attributes, "polarization");
-    if (polarization > 3) {
-      stream->Fail("the polarization " + std::to_string(polarization) +
-                   " is none of 0 (H), 1 (V), 2 (L) and 3 (R)");
+    const ListValue frequency = ReadFrequency("the frequency ", attributes.Get("frequency"));
+    if (!frequency.value) return *why = frequency.why, std::nullopt;
+    tp.frequencyKhz = *frequency.value;
+    const ListValue rate = ReadSymbolRate("the symbol_rate ", attributes.Get("symbol_rate"));
+    if (!rate.value) return *why = rate.why, std::nullopt;
+    tp.symbolRate = *rate.value;
+    const char* polarization = attributes.Get("polarization");
+    const auto value = ReadWholeNumber(polarization);
+    if (!value || *value < 0 || *value > 3) {
+      *why = std::string("the polarization ") + polarization +
+             " is none of 0 (H), 1 (V), 2 (L) and 3 (R)";
+      return std::nullopt;
     }
     tp.polarisation = std::array{Polarisation::H, Polarisation::V, Polarisation::L,
-                                 Polarisation::R}[polarization];
+                                 Polarisation::R}[*value];
     if (const char* system = attributes.Get("system")) {
       const std::string_view value(system);
-      tp.system = value == "0" ? "DVB-S" : value == "1" ? "DVB-S2" : "";
+      tp.system = value == "0"   ? DeliverySystem::DvbS
+                  : value == "1" ? DeliverySystem::DvbS2
+                                 : DeliverySystem::Unknown;
     }
     return tp;
   }
 
+  TpList& list_;
   int depth_ = 0;
   bool inSat_ = false;
 };
 
 }  // namespace
 
-std::vector<ListSatellite> ReadSatellitesXml(std::shared_ptr<const os::ByteSource> source) {
-  SatellitesXml handler;
+void ReadSatellitesXml(std::string bytes, TpList& list) {
+  SatellitesXml handler(list);
   try {
-    workbook::XmlStream stream(std::make_unique<ListInput>(std::move(source)), handler);
+    workbook::XmlStream stream(std::make_unique<ListInput>(std::move(bytes)), handler);
     handler.stream = &stream;
     stream.ParseAll();
   } catch (const workbook::Error& e) {
     throw ListError(e.what());
   }
-  return std::move(handler.satellites);
 }
 
 }  // namespace reference::detail

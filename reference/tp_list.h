@@ -4,6 +4,7 @@
 // checked against them (zembra-tp check --against) or started from them
 // (zembra-tp new). A list is only read; nothing is ever written to it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,24 +21,46 @@ enum class Polarisation : char { H = 'H', V = 'V', L = 'L', R = 'R' };
 // H/V.
 char LinearOf(Polarisation polarisation);
 
+enum class DeliverySystem : char { Unknown, DvbS, DvbS2, Turbo, IsdbS };
+// "DVB-S2"; empty for Unknown.
+const char* SystemName(DeliverySystem system);
+
 struct ListTp {
   std::uint32_t frequencyKhz = 0;
-  Polarisation polarisation = Polarisation::H;
   std::uint32_t symbolRate = 0;  // symbols per second
-  std::string system;            // "DVB-S2"; empty when the list does not say
   int line = 0;                  // where the list gives it
+  Polarisation polarisation = Polarisation::H;
+  DeliverySystem system = DeliverySystem::Unknown;
 };
 
 struct ListSatellite {
   std::string name;             // UTF-8
   std::optional<int> position;  // tenths of a degree, east positive
-  std::vector<ListTp> tps;
-  std::string file;  // the list, as the operator named it
   int line = 0;
+  std::vector<ListTp> tps;                  // at least one
+  std::shared_ptr<const std::string> file;  // the list, as the operator named it
 };
 
-// A list that cannot be read, is neither format, or holds a value no TP
-// has; what() names the file, the place and the reason.
+// An entry of a list that was left out, and why.
+struct SkippedEntry {
+  int line = 0;
+  std::string reason;
+};
+
+// One list as read: its satellites that have a usable TP, and the entries
+// left out for a missing, unreadable or out-of-range value.
+struct TpList {
+  std::shared_ptr<const std::string> file;
+  std::vector<ListSatellite> satellites;
+  std::vector<SkippedEntry> skipped;  // the first kKeptSkips
+  std::size_t skippedCount = 0;       // all of them
+  static constexpr std::size_t kKeptSkips = 10;
+
+  void Skip(int line, std::string reason);
+};
+
+// A list that cannot be used: not a list, malformed, or without a usable
+// TP; what() names the file, the place and the reason.
 class ListError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -48,21 +71,9 @@ class ListError : public std::runtime_error {
 inline constexpr std::uint64_t kMaxListBytes = 32u << 20;
 
 // Reads a list, telling the format by its content. Throws ListError.
-std::vector<ListSatellite> ReadTpList(const std::string& path);
-
-// The number a list gives, as a frequency in kHz or a rate in symbols per
-// second. Lists write frequencies in Hz, kHz or MHz and rates in symbols or
-// kilosymbols per second; the size tells which. Nothing when the value is
-// outside what satellite TPs use (1 to 40 GHz; 0.1 to 100 MS/s).
-std::optional<std::uint32_t> FrequencyKhzOf(std::uint64_t value);
-std::optional<std::uint32_t> SymbolRateOf(std::uint64_t value);
-// Why a list's value is refused: named as the list names it ("the
-// frequency ", "FREQUENCY = "), the value, and the ranges above.
-std::string NoFrequency(std::string_view named, std::uint64_t value);
-std::string NoSymbolRate(std::string_view named, std::uint64_t value);
-
-// A whole number as lists write it (spaces around, an optional sign);
-// nothing for any other text.
-std::optional<std::int64_t> ReadWholeNumber(std::string_view text);
+TpList ReadTpList(const std::string& path);
+// The same for a list's bytes; path names it in messages and gives a dvbv5
+// file's satellite its name and position ("dvb-s/Astra-19.2E").
+TpList ReadTpListBytes(std::string bytes, const std::string& path);
 
 }  // namespace reference

@@ -1,5 +1,9 @@
 #include "rules/channel_rules.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/codepage.h"
 #include "workbook/ascii.h"
 
 namespace rules {
@@ -89,5 +93,27 @@ const char* MessageOf(Rule rule, Column column) {
 }
 
 bool IsWarning(Rule rule) { return rule == Rule::EmptyValue; }
+
+std::u16string NameThatFits(std::u16string_view name) {
+  std::size_t bytes = 0, end = 0;
+  while (end < name.size()) {
+    const bool pair = end + 1 < name.size() && name[end] >= 0xD800 && name[end] < 0xDC00 &&
+                      name[end + 1] >= 0xDC00 && name[end + 1] < 0xE000;
+    const std::size_t units = pair ? 2 : 1;
+    bytes += platform::NarrowFromWide(name.substr(end, units)).size();
+    if (bytes > kSatelliteNameBytes) break;
+    end += units;
+  }
+  return std::u16string(name.substr(0, end));
+}
+
+Tuning TuningOf(int localFre1, int localFre2, int frequency) {
+  int lo = localFre1;
+  if (localFre1 != localFre2) {
+    lo = frequency >= kHighBandStart ? std::max(localFre1, localFre2)
+                                     : std::min(localFre1, localFre2);
+  }
+  return {lo, std::abs(frequency - lo)};
+}
 
 }  // namespace rules

@@ -84,6 +84,37 @@ bool IsWarning(Rule rule);
 // TPs one satellite holds.
 inline constexpr int kMaxTpsPerSatellite = 20;
 
+// Bytes of the narrow code page a satellite's name keeps in its record.
+inline constexpr std::size_t kSatelliteNameBytes = 12;
+// The longest start of a name, in whole characters, whose narrow form fits
+// those bytes: the name to write so that the record keeps all of it.
+std::u16string NameThatFits(std::u16string_view name);
+
+// The intermediate frequencies a tuner takes, in MHz.
+inline constexpr int kLowestIf = 950;
+inline constexpr int kHighestIf = 2150;
+inline constexpr bool TunerTakes(int intermediate) {
+  return intermediate >= kLowestIf && intermediate <= kHighestIf;
+}
+// With two different local oscillators, the higher one serves from here up
+// (the universal LNB's switch).
+inline constexpr int kHighBandStart = 11700;
+
+// The local oscillator that serves a frequency, and the IF the tuner sees.
+struct Tuning {
+  int lo;
+  int intermediate;
+};
+Tuning TuningOf(int localFre1, int localFre2, int frequency);
+
+// The LNBs operators name, by their local frequencies and the band of TPs
+// they take, in MHz.
+struct LnbBand {
+  std::int32_t lo1, lo2, low, high;
+};
+inline constexpr LnbBand kUniversalLnb{9750, 10600, 10700, 12750};
+inline constexpr LnbBand kCBandLnb{5150, 5150, 3400, 4200};
+
 // The records and the image around them: the record area after the 32-byte
 // header holds 2016 bytes; a record is admitted only while the bytes already
 // taken plus a reserve stay below 2000, so the image never overflows.

@@ -403,11 +403,11 @@ TEST(NumberReading, SaysWhatStrtolDrops) {
 
 // The universal LNB: the low LO below 11700 MHz, the high one from there up.
 TEST(Tuning, TheLocalOscillatorServesItsBand) {
-  EXPECT_EQ(checks::TuningOf(9750, 10600, 11699).lo, 9750);
-  EXPECT_EQ(checks::TuningOf(9750, 10600, 11700).lo, 10600);
-  EXPECT_EQ(checks::TuningOf(10600, 9750, 10714).lo, 9750);
-  EXPECT_EQ(checks::TuningOf(5150, 5150, 3706).intermediate, 1444);
-  EXPECT_EQ(checks::TuningOf(5150, 5150, 11500).intermediate, 6350);
+  EXPECT_EQ(rules::TuningOf(9750, 10600, 11699).lo, 9750);
+  EXPECT_EQ(rules::TuningOf(9750, 10600, 11700).lo, 10600);
+  EXPECT_EQ(rules::TuningOf(10600, 9750, 10714).lo, 9750);
+  EXPECT_EQ(rules::TuningOf(5150, 5150, 3706).intermediate, 1444);
+  EXPECT_EQ(rules::TuningOf(5150, 5150, 11500).intermediate, 6350);
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ TEST_F(ReferenceChecks, ABadListEndsTheCheckWithStatusTwo) {
   std::ofstream(list) << "<satellites><sat name='S' position='x'/></satellites>";
   EXPECT_EQ(Check(Workbook({{"#Astra", "19.2E", "9750", "10600"}}), {{list}}),
             zembra_cli::kUsageError);
-  EXPECT_NE(err_.str().find("cannot use the TP list '" + list + "': the position \"x\""),
+  EXPECT_NE(err_.str().find("cannot use the TP list '" + list +
+                            "': no usable TP: line 1: the position \"x\""),
             std::string::npos)
       << err_.str();
 }
@@ -184,7 +185,7 @@ TEST_F(ReferenceChecks, NewWorkbookBuildsAndChecksCleanAgainstItsList) {
   std::ostringstream shown;
   zembra_cli::RunShow(tpFile, {}, shown, err);
   for (const char* expected :
-       {"3 satellites, 7 TPs", "TPs 0-3 (4)  Astra 1KR/1L", "(2)  Hotbird-13.0", "(1)  Hispasat"})
+       {"3 satellites, 7 TPs", "TPs 0-3 (4)  Astra 1KR/1L", "(2)  Hotbird\n", "(1)  Hispasat"})
     EXPECT_NE(shown.str().find(expected), std::string::npos) << expected << "\n" << shown.str();
 
   // The band follows the LNB: C-band takes only the 3400-4200 MHz TPs.

@@ -1,0 +1,58 @@
+#include "reference/list_values.h"
+
+#include "workbook/ascii.h"
+
+namespace reference {
+namespace {
+
+ListValue Read(std::string_view named, std::string_view text,
+               std::optional<std::uint32_t> (*convert)(std::uint64_t), const char* range) {
+  const auto number = ReadWholeNumber(text);
+  if (!number || *number < 0)
+    return {std::nullopt, std::string(named) + std::string(text) + " is no whole number"};
+  if (const auto value = convert(static_cast<std::uint64_t>(*number))) return {value, {}};
+  return {std::nullopt, std::string(named) + std::to_string(*number) + " is " + range};
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> FrequencyKhzOf(std::uint64_t value) {
+  const std::uint64_t khz = value >= 100'000'000 ? value / 1000  // Hz
+                            : value >= 100'000   ? value         // kHz
+                                                 : value * 1000;   // MHz
+  if (khz < 1'000'000 || khz > 40'000'000) return std::nullopt;
+  return static_cast<std::uint32_t>(khz);
+}
+
+std::optional<std::uint32_t> SymbolRateOf(std::uint64_t value) {
+  const std::uint64_t rate = value >= 100'000 ? value : value * 1000;  // S/s, or kS/s
+  if (rate < 100'000 || rate > 100'000'000) return std::nullopt;
+  return static_cast<std::uint32_t>(rate);
+}
+
+ListValue ReadFrequency(std::string_view named, std::string_view text) {
+  return Read(named, text, FrequencyKhzOf,
+              "no satellite frequency (1 to 40 GHz, in Hz, kHz or MHz)");
+}
+
+ListValue ReadSymbolRate(std::string_view named, std::string_view text) {
+  return Read(named, text, SymbolRateOf, "no symbol rate (0.1 to 100 MS/s, in S/s or kS/s)");
+}
+
+std::optional<std::int64_t> ReadWholeNumber(std::string_view text) {
+  text = ascii::Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (!ascii::IsDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace reference
