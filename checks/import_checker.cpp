@@ -386,7 +386,8 @@ std::vector<WorkbookSatellite> ImportChecker::WorkbookSatellites(
     satellite.place = satellitePlaces_[k];
     std::tie(satellite.name, satellite.longitude) = satelliteTexts_[k];
     const std::size_t last = std::min<std::size_t>(record.tpIndex() + record.tpCount(), tps.size());
-    for (std::size_t j = record.tpIndex(); j < last; ++j) satellite.tps.emplace_back(tps[j], tpPlaces_[j]);
+    for (std::size_t j = record.tpIndex(); j < last; ++j)
+      satellite.tps.emplace_back(tps[j], tpPlaces_[j]);
   }
   return placed;
 }

@@ -68,7 +68,7 @@ class ImportChecker : public ImportObserver {
   SheetTails tails_;
   const ReferenceLists* lists_;
   std::vector<std::pair<CString, CString>> satelliteTexts_;  // name and longitude, parallel to
-                                                            // satellitePlaces_
+                                                             // satellitePlaces_
   std::vector<SatelliteSummary> summaries_;
   CStringArray tables_;    // as the workbook lists them
   CStringArray sheets_;    // the same, as the operator names them

@@ -62,15 +62,16 @@ void CheckTpsOf(const SatelliteInfo& satellite, const std::vector<TpInfo*>& tps,
                  ": the receiver keeps both; keep the row that is right"});
       }
     }
-    const rules::Tuning tuning = rules::TuningOf(satellite.localFre1(), satellite.localFre2(), tp.fre());
+    const rules::Tuning tuning =
+        rules::TuningOf(satellite.localFre1(), satellite.localFre2(), tp.fre());
     if (!rules::TunerTakes(tuning.intermediate)) {
       add({FindingKind::Tuning, place.sheet, place.line, rules::kColumns[1],
            std::to_string(tp.fre()),
            "the tuner would see " + std::to_string(tuning.intermediate) + " MHz (|" +
                std::to_string(tp.fre()) + " - " + std::to_string(tuning.lo) +
                "|, the local frequency " + std::to_string(tuning.lo) + " of the satellite " +
-               Quoted(satellite.sateName()) + "), outside " + std::to_string(rules::kLowestIf) + ".." +
-               std::to_string(rules::kHighestIf) +
+               Quoted(satellite.sateName()) + "), outside " + std::to_string(rules::kLowestIf) +
+               ".." + std::to_string(rules::kHighestIf) +
                ": no receiver can tune it; check this frequency or the satellite's local "
                "frequencies"});
     }

@@ -85,7 +85,8 @@ class Candidates {
     std::vector<const Candidate*> near;
     for (const auto& candidates : byPolarity_) {
       const auto above = Above(candidates, khz);
-      const auto from = above - std::min<long>(above - candidates.begin(), static_cast<long>(count));
+      const auto from =
+          above - std::min<long>(above - candidates.begin(), static_cast<long>(count));
       const auto to = above + std::min<long>(candidates.end() - above, static_cast<long>(count));
       for (auto c = from; c != to; ++c) near.push_back(&*c);
     }
@@ -196,9 +197,9 @@ void CheckTp(const TpInfo& tp, const RecordPlace& place, std::uint32_t tolerance
     std::string names;
     std::vector<ListEntry> entries;
     for (const Candidate* c : candidates.NearestOfEither(khz, 3)) {
-      names += (names.empty() ? "" : ", ") +
-               ListTpText(c->tp->frequencyKhz, static_cast<char>(c->tp->polarisation),
-                          c->tp->symbolRate);
+      names += (names.empty() ? "" : ", ") + ListTpText(c->tp->frequencyKhz,
+                                                        static_cast<char>(c->tp->polarisation),
+                                                        c->tp->symbolRate);
       entries.push_back(EntryOf(*c));
     }
     add({FindingKind::TpNotInList, place.sheet, place.line, rules::kColumns[rules::kFre],
@@ -262,7 +263,8 @@ std::vector<SatelliteSummary> CheckAgainstLists(const ReferenceLists& lists,
       for (const Candidate& c : polarity) {
         const int mhz = static_cast<int>((c.tp->frequencyKhz + 500) / 1000);
         if (!c.used &&
-            rules::TunerTakes(rules::TuningOf(record.localFre1(), record.localFre2(), mhz).intermediate))
+            rules::TunerTakes(
+                rules::TuningOf(record.localFre1(), record.localFre2(), mhz).intermediate))
           ++summary.leftOut;
       }
     }

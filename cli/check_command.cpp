@@ -90,8 +90,8 @@ std::string SkippedJson(const std::vector<reference::TpList>& lists) {
   std::string json = "[";
   for (const reference::TpList& list : lists) {
     for (const reference::SkippedEntry& entry : list.skipped) {
-      json += std::string(json.size() > 1 ? ",\n    " : "\n    ") + "{\"file\": " +
-              Json(*list.file) + ", \"line\": " + std::to_string(entry.line) +
+      json += std::string(json.size() > 1 ? ",\n    " : "\n    ") +
+              "{\"file\": " + Json(*list.file) + ", \"line\": " + std::to_string(entry.line) +
               ", \"reason\": " + JsonString(entry.reason) + "}";
     }
   }

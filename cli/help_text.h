@@ -2,7 +2,6 @@
 // The help as a console of 80 columns shows it: every line that is longer
 // is broken at spaces, its continuation indented under the line's text
 // (the description column of an option's line).
-#include <string>
 #include <functional>
 #include <string>
 #include <string_view>

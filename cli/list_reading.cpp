@@ -8,8 +8,8 @@ CString Narrow(const std::string& utf8) {
   return platform::Printable(platform::NarrowFromWide(platform::Utf16FromUtf8(utf8)));
 }
 
-const std::string* ReadLists(const std::vector<std::string>& paths, std::vector<reference::TpList>& lists,
-               std::ostream& err) {
+const std::string* ReadLists(const std::vector<std::string>& paths,
+                             std::vector<reference::TpList>& lists, std::ostream& err) {
   for (const std::string& path : paths) {
     try {
       lists.push_back(reference::ReadTpList(path));

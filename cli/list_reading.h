@@ -12,11 +12,10 @@ namespace zembra_cli {
 
 // Reads every list into lists and tells on err the entries each skipped;
 // the path of a list that cannot be used (told), or null.
-const std::string* ReadLists(const std::vector<std::string>& paths, std::vector<reference::TpList>& lists,
-               std::ostream& err);
+const std::string* ReadLists(const std::vector<std::string>& paths,
+                             std::vector<reference::TpList>& lists, std::ostream& err);
 
 // A UTF-8 text (a list's names) in the narrow set, for a terminal.
 CString Narrow(const std::string& utf8);
-
 
 }  // namespace zembra_cli

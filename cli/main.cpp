@@ -162,13 +162,13 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     exportCommand->add_option("-o,--output", output, "the .xlsx workbook to write")->required();
   }
   std::vector<std::string> lists, satellites;
-  std::string lnb = "universal";
+  std::string lnb;
   CLI::App* newCommand =
       declare("new",
               "Start a workbook in the import's layout from published TP lists: each satellite "
               "of --sat with the LNB's local frequencies and the lists' TPs on its band, sorted "
-              "by frequency. The import keeps the first 20 TPs of a satellite: delete the rows of "
-              "the TPs you do not watch before you build (check counts the rest as tp-limit).");
+              "by frequency, at most 20 under a satellite row (the rest under rows of their own, "
+              "\"Astra 2\"), as the TP file keeps them.");
   if (newCommand) {
     newCommand->add_option("LIST", lists, "enigma2 satellites.xml or dvbv5 scan files")->required();
     newCommand
@@ -178,9 +178,12 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    newCommand->add_option("--lnb", lnb,
-                           "universal (9750/10600, 10700-12750 MHz; the default), c-band "
-                           "(5150, 3400-4200 MHz) or LO1,LO2 in MHz");
+    newCommand
+        ->add_option("--lnb", lnb,
+                     "universal (9750/10600, 10700-12750 MHz), c-band (5150, 3400-4200 MHz) or "
+                     "LO1,LO2 in MHz; without it, per satellite the one of the first two that "
+                     "takes more of the lists' TPs")
+        ->type_name("LNB");
     newCommand->add_option("-o,--output", output, "the .xlsx workbook to write")->required();
   }
   for (CLI::App* command : {show, diff, exportCommand}) {

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/commands.h"
 #include "checks/finding.h"
+#include "cli/commands.h"
 #include "cli/list_reading.h"
 #include "cli/xlsx_output.h"
 #include "os/output_file.h"
@@ -26,8 +26,8 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
         << "' does not end in .xlsx\n";
     return kUsageError;
   }
-  const auto lnb = reference::ReadLnb(lnbText);
-  if (!lnb) {
+  std::optional<reference::Lnb> lnb;  // none: per satellite, as its TPs need
+  if (!lnbText.empty() && !(lnb = reference::ReadLnb(lnbText))) {
     err << "zembra-tp: --lnb takes universal, c-band or two local frequencies in MHz, "
            "LO1,LO2, each within "
         << rules::kSatelliteLocalFre1.low << ".." << rules::kSatelliteLocalFre1.high << "; not '"
@@ -46,7 +46,8 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
   std::vector<XlsxRow> rows = {
       {{rules::kColumns[0]}, {rules::kColumns[1]}, {rules::kColumns[2]}, {rules::kColumns[3]}}};
   std::vector<int> done;
-  std::size_t tpRows = 0;
+  std::size_t satelliteCount = 0, tpRows = 0;
+  bool fits = true;
   std::ostringstream said;  // a line per satellite, once the workbook is written
   for (const std::string& text : satellites) {
     const auto position = reference::ReadLongitude(platform::WideFromNarrow(text));
@@ -57,37 +58,62 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
     }
     if (std::find(done.begin(), done.end(), *position) != done.end()) continue;
     done.push_back(*position);
-    const auto chosen = reference::ChooseSatellite(listed, *position, *lnb);
+    const auto chosen = reference::ChooseSatellite(listed, *position, lnb);
     if (!chosen) {
-      err << "zembra-tp: no satellite of the lists is at "
-          << reference::LongitudeText(*position)
+      err << "zembra-tp: no satellite of the lists is at " << reference::LongitudeText(*position)
           << Narrow(reference::NearestText(listed, *position)) << '\n';
       return kUsageError;
     }
-    rows.push_back({{rules::SatelliteNameText(chosen->name)},
-                    {reference::LongitudeText(*position)},
-                    {{}, lnb->lo1},
-                    {{}, lnb->lo2}});
-    for (const reference::ChosenTp& tp : chosen->tps)
-      rows.push_back({{}, {{}, tp.mhz}, {{}, tp.kiloSymbols}, {std::string(1, tp.polarity)}});
-    tpRows += chosen->tps.size();
+    if (chosen->tps.empty()) {
+      err << "zembra-tp: none of the lists' "
+          << checks::Plural(chosen->offBand + chosen->outOfRange, "TP") << " at "
+          << reference::LongitudeText(*position) << " is on the band of "
+          << (lnb ? "the LNB " + std::to_string(lnb->lo1) + "/" + std::to_string(lnb->lo2)
+                  : std::string("a universal or a C-band LNB"))
+          << " within the receiver's ranges: give --lnb LO1,LO2 of the LNB that receives them\n";
+      return kUsageError;
+    }
+    const auto satelliteRows = chosen->Rows();
+    for (const reference::SatelliteRows& satellite : satelliteRows) {
+      rows.push_back({{rules::SatelliteNameText(satellite.name)},
+                      {reference::LongitudeText(*position)},
+                      {{}, chosen->lnb.lo1},
+                      {{}, chosen->lnb.lo2}});
+      // Records are admitted one at a time while they fit, as the import does.
+      fits = fits && rules::SatelliteFits(satelliteCount, tpRows);
+      ++satelliteCount;
+      for (const reference::ChosenTp& tp : satellite.tps) {
+        rows.push_back({{}, {{}, tp.mhz}, {{}, tp.kiloSymbols}, {std::string(1, tp.polarity)}});
+        fits = fits && rules::TpFits(satelliteCount, tpRows);
+        ++tpRows;
+      }
+    }
     said << reference::LongitudeText(*position) << " '" << Narrow(chosen->name)
-         << "': " << checks::Plural(chosen->tps.size(), "TP") << " on the LNB's band";
+         << "': " << checks::Plural(chosen->tps.size(), "TP") << " on the band of the LNB "
+         << chosen->lnb.lo1 << "/" << chosen->lnb.lo2;
     if (chosen->outOfRange != 0)
       said << " (" << chosen->outOfRange << " more outside the receiver's ranges)";
-    if (chosen->tps.empty() && chosen->offBand != 0)
-      said << "; the lists' " << checks::Plural(chosen->offBand, "TP") << " there need another --lnb";
-    if (chosen->tps.size() > static_cast<std::size_t>(rules::kMaxTpsPerSatellite)) {
-      said << "; the import keeps the first " << rules::kMaxTpsPerSatellite
-           << ": delete the rows of the TPs you do not watch";
+    if (chosen->offBand != 0)
+      said << "; the lists' " << checks::Plural(chosen->offBand, "TP")
+           << " off that band need another --lnb";
+    if (satelliteRows.size() > 1) {
+      said << "; in " << satelliteRows.size() << " satellite rows of at most "
+           << rules::kMaxTpsPerSatellite << " TPs, as the TP file keeps them";
     }
     said << '\n';
+  }
+  if (!fits) {
+    said << "These rows need " << rules::RecordBytes(satelliteCount, tpRows) << " of the "
+         << rules::kRecordArea
+         << " record bytes of a TP file, more than it takes: delete the rows of the TPs you do "
+            "not watch before you build\n";
   }
   if (const int status = WriteXlsx(workbook, "Channels", rows, err); status != kOk) return status;
   std::ostream& summary = os::IsStandardOutput(platform::NativePath(workbook)) ? err : out;
   summary << said.str();
   summary << "Wrote " << platform::Printable(workbook) << ": "
-          << checks::Plural(done.size(), "satellite") << ", " << checks::Plural(tpRows, "TP row") << '\n';
+          << checks::Plural(satelliteCount, "satellite row") << ", "
+          << checks::Plural(tpRows, "TP row") << '\n';
   return kOk;
 }
 

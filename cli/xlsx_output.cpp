@@ -11,6 +11,7 @@
 #include "os/scratch_file.h"
 #include "platform/codepage.h"
 #include "workbook/ascii.h"
+#include "workbook/text_util.h"
 
 namespace zembra_cli {
 
@@ -41,7 +42,9 @@ int WriteXlsx(const std::string& path, const char* sheetName, const std::vector<
       if (cell.number) {
         worksheet_write_number(sheet, row, column, *cell.number, nullptr);
       } else if (!cell.text.empty()) {
-        worksheet_write_string(sheet, row, column, cell.text.c_str(), nullptr);
+        // libxlsxwriter writes "_x0041_" as it is, which readers decode.
+        const std::string text = workbook::EncodeOoxmlEscapes(cell.text);
+        worksheet_write_string(sheet, row, column, text.c_str(), nullptr);
       }
     }
   }

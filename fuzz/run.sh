@@ -8,7 +8,8 @@ set -uo pipefail
 build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(fuzz_workbook fuzz_xlsx_parts fuzz_ods_content fuzz_xls_records fuzz_import fuzz_tp_image fuzz_xml_scanner)
+targets=(fuzz_workbook fuzz_xlsx_parts fuzz_ods_content fuzz_xls_records fuzz_import fuzz_tp_image fuzz_xml_scanner
+         fuzz_tp_list)
 
 run_one() {
   local target=$1
@@ -16,9 +17,11 @@ run_one() {
   # A TP file is 2048 bytes: longer inputs only slow its target down.
   local max_len=262144
   [ "$target" = fuzz_tp_image ] && max_len=4096
+  local dict=$here/workbook.dict
+  [ "$target" = fuzz_tp_list ] && dict=$here/tp_list.dict
   mkdir -p "$corpus" "$findings"
   cp -n "$here/corpus/$target/"* "$corpus/" 2>/dev/null || true
-  ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:malloc_context_size=3 "$build/fuzz/$target" "$corpus" -dict="$here/workbook.dict" \
+  ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:malloc_context_size=3 "$build/fuzz/$target" "$corpus" -dict="$dict" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$build/findings/$target.log" 2>&1
   local status=$?

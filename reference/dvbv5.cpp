@@ -36,8 +36,10 @@ struct Section {
   std::optional<std::string> system, frequency, polarization, symbolRate;
 };
 
+// "DVBS2", also written "DVB-S2".
 std::optional<DeliverySystem> SatelliteSystem(const std::optional<std::string>& text) {
-  const std::string system = text ? Upper(*text) : "DVBS";
+  std::string system = text ? Upper(*text) : "DVBS";
+  std::erase(system, '-');
   if (system == "DVBS") return DeliverySystem::DvbS;
   if (system == "DVBS2") return DeliverySystem::DvbS2;
   if (system == "TURBO") return DeliverySystem::Turbo;

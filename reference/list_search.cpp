@@ -15,8 +15,8 @@ std::vector<const ListSatellite*> SatellitesAt(const std::vector<TpList>& lists,
   return found;
 }
 
-std::vector<const ListSatellite*> NearestSatellites(const std::vector<TpList>& lists,
-                                                    int position, std::size_t count) {
+std::vector<const ListSatellite*> NearestSatellites(const std::vector<TpList>& lists, int position,
+                                                    std::size_t count) {
   std::vector<const ListSatellite*> near;
   for (const TpList& list : lists) {
     for (const ListSatellite& s : list.satellites)

@@ -12,8 +12,8 @@ namespace reference {
 std::vector<const ListSatellite*> SatellitesAt(const std::vector<TpList>& lists, int position);
 
 // The count satellites nearest to a position, the short way round.
-std::vector<const ListSatellite*> NearestSatellites(const std::vector<TpList>& lists,
-                                                    int position, std::size_t count);
+std::vector<const ListSatellite*> NearestSatellites(const std::vector<TpList>& lists, int position,
+                                                    std::size_t count);
 
 // "19.2E 'Astra 1KR/1L/1M/1N'", or "'Astra'" without a position; UTF-8.
 std::string SatelliteText(const ListSatellite& satellite);

@@ -98,8 +98,8 @@ NamedPosition SplitPosition(std::string_view name) {
       return {ascii::Trim(name.substr(space + 1)), position};
   }
   // "Astra 1KR (19.2E)"
-  if (const std::size_t open = name.rfind('('); open != std::string_view::npos &&
-                                                !name.empty() && name.back() == ')') {
+  if (const std::size_t open = name.rfind('(');
+      open != std::string_view::npos && !name.empty() && name.back() == ')') {
     if (const auto position = PositionToken(name.substr(open + 1, name.size() - open - 2)))
       return {ascii::Trim(name.substr(0, open)), position};
   }

@@ -112,8 +112,8 @@ class SatellitesXml : public workbook::XmlHandler {
              " is none of 0 (H), 1 (V), 2 (L) and 3 (R)";
       return std::nullopt;
     }
-    tp.polarisation = std::array{Polarisation::H, Polarisation::V, Polarisation::L,
-                                 Polarisation::R}[*value];
+    tp.polarisation =
+        std::array{Polarisation::H, Polarisation::V, Polarisation::L, Polarisation::R}[*value];
     if (const char* system = attributes.Get("system")) {
       const std::string_view value(system);
       tp.system = value == "0"   ? DeliverySystem::DvbS

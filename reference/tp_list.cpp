@@ -66,10 +66,10 @@ TpList ReadTpListBytes(std::string bytes, const std::string& path) {
       const SkippedEntry& first = list.skipped.front();
       const std::size_t more = list.skippedCount - 1;
       throw ListError("no usable TP: line " + std::to_string(first.line) + ": " + first.reason +
-                      (more == 0 ? ""
-                                 : " (and " + std::to_string(more) +
-                                       (more == 1 ? " more entry" : " more entries") +
-                                       " skipped)"));
+                      (more == 0
+                           ? ""
+                           : " (and " + std::to_string(more) +
+                                 (more == 1 ? " more entry" : " more entries") + " skipped)"));
     }
   } catch (const ListError& e) {
     throw ListError("'" + path + "': " + e.what());

@@ -1,7 +1,8 @@
 #pragma once
 // What `new` takes from the lists for one satellite of the workbook it
-// starts: a name the TP file keeps whole, and the lists' TPs on the LNB's
-// band within the receiver's ranges, each once.
+// starts: the LNB, the lists' TPs on its band within the receiver's ranges,
+// each once, and satellite rows the import takes whole: at most 20 TPs
+// each, under names the TP file keeps whole and apart.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,15 +24,27 @@ struct ChosenTp {
   int kiloSymbols = 0;
 };
 
+// A satellite row and the TPs under it.
+struct SatelliteRows {
+  std::string name;  // UTF-8
+  std::vector<ChosenTp> tps;
+};
+
 struct ChosenSatellite {
-  std::string name;           // WorkbookName of the first list satellite there
-  std::vector<ChosenTp> tps;  // by frequency, then polarity; one per frequency and polarity
+  Lnb lnb;
+  std::string name;            // WorkbookName of the first list satellite there
+  std::vector<ChosenTp> tps;   // by frequency, then polarity; one per frequency and polarity
   std::size_t outOfRange = 0;  // on the band, outside the receiver's ranges
   std::size_t offBand = 0;     // not on the LNB's band
+  // The tps in runs of 20, each under its own name: "Turksat",
+  // "Turksat 2", ...
+  std::vector<SatelliteRows> Rows() const;
 };
 
 // The lists' satellites at a position, merged; nothing when none is there.
+// Without an LNB, the universal or the C-band one, whichever takes more of
+// the TPs there.
 std::optional<ChosenSatellite> ChooseSatellite(const std::vector<TpList>& lists, int position,
-                                               const Lnb& lnb);
+                                               const std::optional<Lnb>& lnb);
 
 }  // namespace reference

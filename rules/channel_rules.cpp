@@ -94,14 +94,14 @@ const char* MessageOf(Rule rule, Column column) {
 
 bool IsWarning(Rule rule) { return rule == Rule::EmptyValue; }
 
-std::u16string NameThatFits(std::u16string_view name) {
-  std::size_t bytes = 0, end = 0;
+std::u16string NameThatFits(std::u16string_view name, std::size_t bytes) {
+  std::size_t taken = 0, end = 0;
   while (end < name.size()) {
     const bool pair = end + 1 < name.size() && name[end] >= 0xD800 && name[end] < 0xDC00 &&
                       name[end + 1] >= 0xDC00 && name[end + 1] < 0xE000;
     const std::size_t units = pair ? 2 : 1;
-    bytes += platform::NarrowFromWide(name.substr(end, units)).size();
-    if (bytes > kSatelliteNameBytes) break;
+    taken += platform::NarrowFromWide(name.substr(end, units)).size();
+    if (taken > bytes) break;
     end += units;
   }
   return std::u16string(name.substr(0, end));

@@ -87,8 +87,9 @@ inline constexpr int kMaxTpsPerSatellite = 20;
 // Bytes of the narrow code page a satellite's name keeps in its record.
 inline constexpr std::size_t kSatelliteNameBytes = 12;
 // The longest start of a name, in whole characters, whose narrow form fits
-// those bytes: the name to write so that the record keeps all of it.
-std::u16string NameThatFits(std::u16string_view name);
+// those bytes (or fewer): the name to write so that the record keeps all of
+// it.
+std::u16string NameThatFits(std::u16string_view name, std::size_t bytes = kSatelliteNameBytes);
 
 // The intermediate frequencies a tuner takes, in MHz.
 inline constexpr int kLowestIf = 950;

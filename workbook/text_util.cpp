@@ -38,6 +38,17 @@ int EscapeAt(const std::string& text, std::size_t i) {
 }
 }  // namespace
 
+std::string EncodeOoxmlEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const std::string whole(text);
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (EscapeAt(whole, i) >= 0) out += "_x005F";
+    out += whole[i];
+  }
+  return out;
+}
+
 void DecodeOoxmlEscapes(std::string& text) {
   if (text.find("_x") == std::string::npos) return;
   std::string out;

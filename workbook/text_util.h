@@ -11,6 +11,9 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Decodes OOXML's "_xHHHH_" escapes (UTF-16 code units, "_x005F_" being the
 // underscore itself) in place.
 void DecodeOoxmlEscapes(std::string& text);
+// The text as a writer puts it into a cell so that it reads back as it is:
+// the "_" of each "_xHHHH_" in it escaped as "_x005F_".
+std::string EncodeOoxmlEscapes(std::string_view text);
 
 // "B7" -> column 1, row 6 (0-based); false when it is no cell reference or
 // lies past the format's limits.

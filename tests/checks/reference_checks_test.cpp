@@ -159,6 +159,59 @@ TEST_F(ReferenceChecks, SummaryAndJsonCarryTheListsValues) {
   EXPECT_EQ(json["againstLists"][0]["leftOut"], 3);
 }
 
+TEST_F(ReferenceChecks, AListGivenTwiceCountsEachTpOnce) {
+  const std::string book =
+      Workbook({{"#Astra", "19.2E", "9750", "10600"}, {"", "11778", "27500", "V"}});
+  Check(book, {{kSatellitesXml}}, /*json=*/true);
+  const auto once = nlohmann::json::parse(out_.str())["againstLists"][0];
+  Check(book, {{kSatellitesXml, kSatellitesXml}}, /*json=*/true);
+  const auto twice = nlohmann::json::parse(out_.str())["againstLists"][0];
+  EXPECT_EQ(once["leftOut"], 3);
+  EXPECT_EQ(twice, once);
+}
+
+TEST_F(ReferenceChecks, OneHundredEightyEastIsOneHundredEightyWest) {
+  const std::string list = (dir_.path() / "pacific.xml").string();
+  std::ofstream(list) << "<satellites><sat name='Intelsat 18' position='1800'><transponder "
+                         "frequency='12500000' symbol_rate='27500000' polarization='0'/>"
+                         "</sat></satellites>";
+  for (const char* longitude : {"180W", "180E", "180.0 W"}) {
+    EXPECT_EQ(
+        Check(Workbook({{"#Intelsat", longitude, "9750", "10600"}, {"", "12500", "27500", "H"}}),
+              {{list}}),
+        zembra_cli::kOk)
+        << longitude << "\n"
+        << out_.str();
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(zembra_cli::RunNew({list}, {"180W"}, "", (dir_.path() / "new.xlsx").string(), out, err),
+            zembra_cli::kOk)
+      << err.str();
+}
+
+TEST_F(ReferenceChecks, ASkippedListEntryIsToldAndTheListUsed) {
+  const std::string palapa = ZEMBRA_TEST_DATA "/lists/PalapaC2_C-113.0E";
+  const std::string book =
+      Workbook({{"#Palapa D", "113E", "5150", "5150"}, {"", "3746", "4400", "H"}});
+  EXPECT_EQ(Check(book, {{palapa}}), zembra_cli::kOk) << out_.str() << err_.str();
+  EXPECT_EQ(err_.str(), "zembra-tp: skipped 1 TP entry of '" + palapa +
+                            "': line 24: SYMBOL_RATE = 663-000 is no whole number\n");
+  Check(book, {{palapa}}, /*json=*/true);
+  const auto json = nlohmann::json::parse(out_.str());
+  EXPECT_EQ(json["skippedListEntryCount"], 1);
+  EXPECT_EQ(json["skippedListEntries"][0]["file"], palapa);
+  EXPECT_EQ(json["skippedListEntries"][0]["line"], 24);
+  // new tells it too, and uses the rest.
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      zembra_cli::RunNew({palapa}, {"113E"}, "", (dir_.path() / "new.xlsx").string(), out, err),
+      zembra_cli::kOk);
+  EXPECT_NE(err.str().find("skipped 1 TP entry"), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("113.0E 'PalapaC2_C': 2 TPs on the band of the LNB 5150/5150"),
+            std::string::npos)
+      << out.str();
+}
+
 TEST_F(ReferenceChecks, ABadListEndsTheCheckWithStatusTwo) {
   const std::string list = (dir_.path() / "list.xml").string();
   std::ofstream(list) << "<satellites><sat name='S' position='x'/></satellites>";
@@ -168,6 +221,98 @@ TEST_F(ReferenceChecks, ABadListEndsTheCheckWithStatusTwo) {
                             "': no usable TP: line 1: the position \"x\""),
             std::string::npos)
       << err_.str();
+}
+
+// A scan table named as the public ones, with more TPs than a satellite
+// row keeps: new splits them into rows the import takes whole, and the
+// workbook checks clean against the table.
+TEST_F(ReferenceChecks, NewFromAScanTableByItsOwnName) {
+  const std::string table = (dir_.path() / "Astra-19.2E").string();
+  {
+    std::ofstream file(table);
+    for (int k = 0; k < 25; ++k) {
+      file << "[CHANNEL]\n\tDELIVERY_SYSTEM = DVBS2\n\tFREQUENCY = " << 11000000 + k * 20000
+           << "\n\tPOLARIZATION = " << (k % 2 ? "VERTICAL" : "HORIZONTAL")
+           << "\n\tSYMBOL_RATE = 27500000\n\n";
+    }
+  }
+  const std::string book = (dir_.path() / "new.xlsx").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(zembra_cli::RunNew({table}, {"19.2E"}, "", book, out, err), zembra_cli::kOk)
+      << err.str();
+  EXPECT_EQ(out.str(),
+            "19.2E 'Astra': 25 TPs on the band of the LNB 9750/10600; in 2 satellite rows of at "
+            "most 20 TPs, as the TP file keeps them\nWrote " +
+                book + ": 2 satellite rows, 25 TP rows\n");
+  EXPECT_EQ(Check(book, {{table}}), zembra_cli::kOk) << out_.str();
+  const std::string tpFile = (dir_.path() / "new.bin").string();
+  ASSERT_EQ(zembra_cli::RunBuild(book, tpFile, out, err), zembra_cli::kOk) << err.str();
+  std::ostringstream shown;
+  zembra_cli::RunShow(tpFile, {}, shown, err);
+  EXPECT_NE(shown.str().find("TPs 0-19 (20)  Astra\n"), std::string::npos) << shown.str();
+  EXPECT_NE(shown.str().find("TPs 20-24 (5)  Astra 2\n"), std::string::npos) << shown.str();
+}
+
+// Names as the TP file keeps them: without the position, never decoded
+// again by the import, never a formula, without line ends.
+TEST_F(ReferenceChecks, NewWritesNamesTheTpFileKeeps) {
+  const std::string list = (dir_.path() / "names.xml").string();
+  {
+    std::ofstream file(list);
+    file << "<satellites>";
+    const char* names[] = {"Astra (19.2E)", "Sat_x0041_", "A_x000D_B", "=1+1", "a&#13;b"};
+    for (int k = 0; k < 5; ++k) {
+      file << "<sat name='" << names[k] << "' position='" << (k + 1) * 10
+           << "'><transponder frequency='11778000' symbol_rate='27500000' "
+              "polarization='1'/></sat>";
+    }
+    file << "</satellites>";
+  }
+  const std::string book = (dir_.path() / "new.xlsx").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(zembra_cli::RunNew({list}, {"1E", "2E", "3E", "4E", "5E"}, "", book, out, err),
+            zembra_cli::kOk)
+      << err.str();
+  const std::string tpFile = (dir_.path() / "new.bin").string();
+  ASSERT_EQ(zembra_cli::RunBuild(book, tpFile, out, err), zembra_cli::kOk) << err.str();
+  std::ostringstream shown;
+  zembra_cli::RunShow(tpFile, {}, shown, err);
+  for (const char* name : {"  Astra\n", "  Sat_x0041_\n", "  A_x000D_B\n", "  =1+1\n", "  a b\n"})
+    EXPECT_NE(shown.str().find(name), std::string::npos) << name << "\n" << shown.str();
+}
+
+TEST_F(ReferenceChecks, NewRefusesWhatItCannotWriteSayingWhy) {
+  const std::string book = (dir_.path() / "new.xlsx").string();
+  const struct {
+    std::vector<std::string> lists, satellites;
+    std::string lnb;
+    const char* says;
+  } cases[] = {
+      {{kSatellitesXml, kHotbird},
+       {"7E"},
+       "",
+       "no satellite of the lists is at 7.0E; the nearest: 13.0E 'Hotbird-13.0E', 19.2E '19.2E "
+       "Astra 1KR/1L/1M/1N'"},
+      {{kSatellitesXml}, {"19.2E"}, "4294977046,10600", "--lnb takes universal"},
+      {{kSatellitesXml}, {"19.2E"}, "9750", "--lnb takes universal"},
+      {{kSatellitesXml}, {"nowhere"}, "", "--sat 'nowhere' is no longitude"},
+      {{kSatellitesXml},
+       {"105.5E"},
+       "universal",
+       "none of the lists' 2 TPs at 105.5E is on the band of the LNB 9750/10600"},
+      // "--sat 19.2E 13E": the second longitude taken as a list.
+      {{kSatellitesXml, "13E"},
+       {"19.2E"},
+       "",
+       "'13E' is a longitude: give each satellite its own --sat"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(zembra_cli::RunNew(c.lists, c.satellites, c.lnb, book, out, err),
+              zembra_cli::kUsageError)
+        << c.says;
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+  }
 }
 
 TEST_F(ReferenceChecks, NewWorkbookBuildsAndChecksCleanAgainstItsList) {
@@ -188,17 +333,16 @@ TEST_F(ReferenceChecks, NewWorkbookBuildsAndChecksCleanAgainstItsList) {
        {"3 satellites, 7 TPs", "TPs 0-3 (4)  Astra 1KR/1L", "(2)  Hotbird\n", "(1)  Hispasat"})
     EXPECT_NE(shown.str().find(expected), std::string::npos) << expected << "\n" << shown.str();
 
-  // The band follows the LNB: C-band takes only the 3400-4200 MHz TPs.
-  ASSERT_EQ(zembra_cli::RunNew({kSatellitesXml}, {"105.5E", "19.2E"}, "c-band", book, out, err),
+  // Without --lnb each satellite gets the LNB its TPs need: C-band for the
+  // 3400-4200 MHz TPs of 105.5E, universal for 19.2E.
+  out.str("");
+  ASSERT_EQ(zembra_cli::RunNew({kSatellitesXml}, {"105.5E", "19.2E"}, "", book, out, err),
             zembra_cli::kOk);
-  EXPECT_EQ(Check(book, {{kSatellitesXml}}), zembra_cli::kFindings);
-  EXPECT_NE(out_.str().find("2 satellites, 2 TPs"), std::string::npos) << out_.str();
-
-  for (const auto& [lnb, satellite] :
-       {std::pair{"universal", "7E"}, {"9750", "19.2E"}, {"universal", "nowhere"}})
-    EXPECT_EQ(zembra_cli::RunNew({kSatellitesXml}, {satellite}, lnb, book, out, err),
-              zembra_cli::kUsageError)
-        << lnb << " " << satellite;
+  EXPECT_NE(out.str().find("105.5E 'AsiaSat 7': 2 TPs on the band of the LNB 5150/5150\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(Check(book, {{kSatellitesXml}}), zembra_cli::kOk) << out_.str();
+  EXPECT_NE(out_.str().find("2 satellites, 6 TPs"), std::string::npos) << out_.str();
 }
 
 }  // namespace

@@ -227,6 +227,25 @@ TEST(ZembraTpProgram, VersionHelpAndUsageErrors) {
   EXPECT_EQ(RunProgram("check --json " + kExamples + "/channels.xlsx").first, zembra_cli::kOk);
 }
 
+TEST(ZembraTpProgram, NumericOptionsAreCheckedAndRepeatableFlagsShowOneValue) {
+  const std::string book = kExamples + "/channels.xlsx";
+  const std::string list = ZEMBRA_TEST_DATA "/lists/satellites.xml";
+  for (const char* tolerance : {"nan", "inf", "-1", "1e999", "101", "2MHz", ""}) {
+    const auto run =
+        RunProgram("check " + book + " --against " + list + " --tolerance '" + tolerance + "'");
+    EXPECT_EQ(run.first, zembra_cli::kUsageError) << tolerance << "\n" << run.second;
+    EXPECT_NE(run.second.find("--tolerance"), std::string::npos) << run.second;
+  }
+  EXPECT_NE(RunProgram("check " + book + " --against " + list + " --tolerance 0.5").first,
+            zembra_cli::kUsageError);
+  const std::string checkHelp = RunProgram("check --help").second;
+  const std::string newHelp = RunProgram("new --help").second;
+  EXPECT_NE(checkHelp.find("--against LIST "), std::string::npos) << checkHelp;
+  EXPECT_NE(checkHelp.find("--tolerance MHZ "), std::string::npos) << checkHelp;
+  EXPECT_NE(newHelp.find("--sat LONGITUDE "), std::string::npos) << newHelp;
+  EXPECT_EQ((checkHelp + newHelp).find("TEXT ... REQUIRED    a satellite"), std::string::npos);
+}
+
 // The program itself: what export writes builds the same TP file again.
 TEST_F(ZembraTp, TheProgramExportsAWorkbookThatBuildsTheSameTpFile) {
   ASSERT_EQ(Build(kExamples + "/channels.xlsx", Output()), zembra_cli::kOk) << err_.str();

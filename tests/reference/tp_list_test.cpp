@@ -36,18 +36,38 @@ TEST(Longitude, EveryFormOperatorsWriteAndNothingElse) {
     const char16_t* text;
     std::optional<int> tenths;
   } cases[] = {
-      {u"19.2E", 192},          {u"19.2\u00B0E", 192},   {u"E 19.2", 192},
-      {u"19,2E", 192},          {u"30W", -300},          {u"30.0 W", -300},
-      {u"-30", -300},           {u"13e", 130},           {u" 0.8w ", -8},
-      {u"19.25E", 193},         {u"105.5", 1055},        {u"+42", 420},
-      {u"180W", -1800},         {u"19.2 \u00B0E", 192},  {u"19.2\u00B0", 192},
-      {u"", std::nullopt},      {u"E", std::nullopt},    {u"abc", std::nullopt},
-      {u"-30W", std::nullopt},  {u"190E", std::nullopt}, {u"19.2X", std::nullopt},
-      {u"1E2", std::nullopt},   {u"19.E", std::nullopt}, {u"1234E", std::nullopt},
+      {u"19.2E", 192},
+      {u"19.2\u00B0E", 192},
+      {u"E 19.2", 192},
+      {u"19,2E", 192},
+      {u"30W", -300},
+      {u"30.0 W", -300},
+      {u"-30", -300},
+      {u"13e", 130},
+      {u" 0.8w ", -8},
+      {u"19.25E", 193},
+      {u"105.5", 1055},
+      {u"+42", 420},
+      {u"180W", -1800},
+      {u"19.2 \u00B0E", 192},
+      {u"19.2\u00B0", 192},
+      {u"", std::nullopt},
+      {u"E", std::nullopt},
+      {u"abc", std::nullopt},
+      {u"-30W", std::nullopt},
+      {u"190E", std::nullopt},
+      {u"19.2X", std::nullopt},
+      {u"1E2", std::nullopt},
+      {u"19.E", std::nullopt},
+      {u"1234E", std::nullopt},
       // Spaces only between the number and its letter; a comma before
       // three digits groups thousands.
-      {u"1 9 . 2 E", std::nullopt}, {u"19 .2E", std::nullopt}, {u"- 30", std::nullopt},
-      {u"1,920", std::nullopt},     {u"1,920E", std::nullopt}, {u"19,25", 193},
+      {u"1 9 . 2 E", std::nullopt},
+      {u"19 .2E", std::nullopt},
+      {u"- 30", std::nullopt},
+      {u"1,920", std::nullopt},
+      {u"1,920E", std::nullopt},
+      {u"19,25", 193},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reference::ReadLongitude(c.text), c.tenths)
@@ -108,8 +128,9 @@ TEST(TpList, ScanTablesAreFoundByTheirOwnNames) {
     const char* file;
     std::optional<int> position;
   } cases[] = {
-      {"Astra-19.2E", 192},       {"Hotbird-13.0E", 130},          {"Thor-1.0W", -10},
-      {"AMC1-103w", -1030},       {"Intelsat8_C-166.0E", 1660},    {"Astra-19.2E.conf", 192},
+      {"Astra-19.2E", 192},         {"Hotbird-13.0E", 130},
+      {"Thor-1.0W", -10},           {"AMC1-103w", -1030},
+      {"Intelsat8_C-166.0E", 1660}, {"Astra-19.2E.conf", 192},
       {"Nilesat101+102-7.0W", -70}, {"Eutelsat-W2.conf", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -206,8 +227,8 @@ TEST(TpList, ABadEntryIsSkippedAndToldNotFatal) {
     EXPECT_EQ(list.satellites[0].tps.size(), 1u) << c.title;
     ASSERT_EQ(list.skippedCount, 1u) << c.title;
     EXPECT_EQ(list.skipped[0].line, c.line) << c.title;
-    EXPECT_EQ(list.skipped[0].reason.rfind(c.reason, 0), 0u) << c.title << ": "
-                                                              << list.skipped[0].reason;
+    EXPECT_EQ(list.skipped[0].reason.rfind(c.reason, 0), 0u)
+        << c.title << ": " << list.skipped[0].reason;
   }
   // Thousands of bad entries keep a few reasons and count the rest.
   std::string many = kSection;
@@ -276,11 +297,10 @@ TEST(TpList, BadListsAreRefusedSayingWhereAndWhy) {
       {"a billion laughs", laughs, "document type declaration (DTD) is not allowed in a TP list"},
       {"another XML file", "<cables><cable name='x'/></cables>", "root element is <cables>"},
       {"not well-formed", "<satellites><sat name='x'></satellites>", "line 1"},
-      {"an encoding expat does not read",
-       "<?xml version='1.0' encoding='KOI8-R'?><satellites/>", "encoding"},
+      {"an encoding expat does not read", "<?xml version='1.0' encoding='KOI8-R'?><satellites/>",
+       "encoding"},
       {"an empty <satellites/>", "<satellites/>", "without a satellite that has a transponder"},
-      {"satellites without transponders",
-       "<satellites><sat name='S' position='192'/></satellites>",
+      {"satellites without transponders", "<satellites><sat name='S' position='192'/></satellites>",
        "without a satellite that has a transponder"},
       {"every transponder unusable",
        "<satellites><sat name='S' position='1'>\n<transponder symbol_rate='1' "
@@ -349,14 +369,16 @@ TEST(WorkbookStart, NamesTheTpFileKeepsWhole) {
       {"Astra-19.2E", "Astra", "Astra"},
       {"Astra 2E/2F/2G (28.2E)", "Astra 2E/2F/", "Astra 2E/2F/"},
       {"T\xC3\xBCrksat 4A/4B", "T\xC3\xBCrksat 4A/", "T\xC3\xBCrksat 4A/4"},
-      {"\xE4\xB8\xAD\xE6\x98\x9F" "6B \xE4\xB8\xAD\xE6\x98\x9F",
-       "\xE4\xB8\xAD\xE6\x98\x9F" "6B \xE4\xB8\xAD",
-       "\xE4\xB8\xAD\xE6\x98\x9F" "6B \xE4\xB8\xAD\xE6\x98\x9F"},
+      {"\xE4\xB8\xAD\xE6\x98\x9F"
+       "6B \xE4\xB8\xAD\xE6\x98\x9F",
+       "\xE4\xB8\xAD\xE6\x98\x9F"
+       "6B \xE4\xB8\xAD",
+       "\xE4\xB8\xAD\xE6\x98\x9F"
+       "6B \xE4\xB8\xAD\xE6\x98\x9F"},
       {"13E", "13E", "13E"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(reference::WorkbookName(c.listName), utf8 ? c.inUtf8 : c.inCodePage)
-        << c.listName;
+    EXPECT_EQ(reference::WorkbookName(c.listName), utf8 ? c.inUtf8 : c.inCodePage) << c.listName;
   }
 }
 
