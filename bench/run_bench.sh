@@ -145,6 +145,48 @@ have_py xlrd && { names+=(xlrd); cmd[xlrd]="/usr/bin/python3 $peers/read_xlrd.py
 measure_case
 row "build small.xls" "" xlrd
 
+# Published TP lists of the 32 MiB cap, in the shapes that cost most, each
+# against the same shape at a tenth of the size: linear time, and memory
+# within a small multiple of the list.
+lists=$build/bench-lists
+mkdir -p "$lists"
+make_list() {  # NAME BYTES HEAD UNIT TAIL: as many whole units as fit
+  local count=$((($2 - ${#3} - ${#5}) / ${#4}))
+  { printf '%s' "$3"; yes "$4" | head -n "$count" | tr -d '\n'; printf '%s' "$5"; } >"$lists/$1"
+}
+make_sections() {  # NAME BYTES: dvbv5 sections of distinct TPs
+  seq 0 $(($2 / 48)) | awk '{printf "[a]\nFREQUENCY=%d\nPOLARIZATION=H\nSYMBOL_RATE=27500\n", 10700000 + $1}' |
+    head -c "$2" | sed '$d' >"$lists/$1"
+}
+list_row() {  # LABEL BASE: a list case, against the same shape at a tenth
+  rows+=("$(printf '%-30s %9.4f %9.4f %6sx %7s' "$1" "${med[zembra]}" "${med[$2]}" \
+    "$(ratio "${med[zembra]}" "${med[$2]}")" "${mem[zembra]}")")
+  checks+=("$1: ${mem[zembra]} MiB, at most 200 MiB|${mem[zembra]} <= 200")
+  target "$1 against a tenth of it" zembra "$2" 15
+}
+for size in 33554432 3355443; do
+  make_list "sats-$size.xml" $size '<satellites>' '<sat/>' '</satellites>'
+  make_list "tp-sats-$size.xml" $size '<satellites>' \
+    '<sat position="192"><transponder frequency="11778" symbol_rate="27500" polarization="0"/></sat>' \
+    '</satellites>'
+  make_list "bad-tps-$size.xml" $size \
+    '<satellites><sat position="192"><transponder frequency="11778" symbol_rate="27500" polarization="0"/>' \
+    '<transponder frequency="5" symbol_rate="1" polarization="0"/>' '</sat></satellites>'
+  mkdir -p "$lists/$size" && make_sections "$size/Astra-19.2E" $size
+done
+for shape in sats tp-sats bad-tps; do
+  reset
+  cmd[zembra]="$zembra check $wb/small.xlsx --against $lists/$shape-33554432.xml"
+  names+=(tenth); cmd[tenth]="$zembra check $wb/small.xlsx --against $lists/$shape-3355443.xml"
+  measure_case
+  list_row "check --against 32 MiB $shape" tenth
+done
+reset
+cmd[zembra]="$zembra new $lists/33554432/Astra-19.2E --sat 19.2E -o $build/bench-new.xlsx"
+names+=(tenth); cmd[tenth]="$zembra new $lists/3355443/Astra-19.2E --sat 19.2E -o $build/bench-new.xlsx"
+measure_case
+list_row "new from 32 MiB of sections" tenth
+
 echo
 printf '%-30s %9s %9s %7s %7s   %s\n' "case" "zembra s" "base s" "ratio" "MiB" "others (their time / ours)"
 printf '%s\n' "${rows[@]}"
@@ -153,6 +195,6 @@ failures=0
 for c in "${checks[@]}"; do
   if awk "BEGIN {exit !(${c#*|})}"; then echo "  ok    ${c%%|*}"; else echo "  MISS  ${c%%|*}"; failures=$((failures + 1)); fi
 done
-rm -f "$tp" "$build"/bench-*.times "$build/bench-warm"
+rm -rf "$tp" "$build"/bench-*.times "$build/bench-warm" "$lists" "$build/bench-new.xlsx"
 echo
 [ "$failures" -eq 0 ] && echo "every target holds" || echo "$failures targets missed"
