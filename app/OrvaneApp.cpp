@@ -4,6 +4,13 @@
 #include <csignal>
 
 #include "app/OrvaneDlg.h"
+#include "os/standard_output.h"
+
+namespace {
+// Before main, and so before the toolkit opens its display connection: a
+// closed standard stream must not lend its number to that or any file.
+const bool kStreamsGuarded = (os::GuardStandardStreams(), true);
+}  // namespace
 
 bool COrvaneApp::OnInit() {
   if (!wxApp::OnInit()) return false;

@@ -35,6 +35,7 @@ void UseLocaleCharacterSet() { std::setlocale(LC_CTYPE, ""); }
 // Standard output carries the product: a write or close that fails is an
 // error with its reason, whatever the command made of it.
 int main(int rawArgc, char** rawArgv) {
+  os::GuardStandardStreams();
   const int status = RunCommand(rawArgc, rawArgv, os::StandardOutput());
   std::string reason;
   if (!os::CloseStandardOutput(&reason)) {

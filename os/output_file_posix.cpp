@@ -1,11 +1,13 @@
 // Output files on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "os/file_error.h"
 #include "os/output_file.h"
 #include "os/output_file_system.h"
+#include "os/standard_output.h"
 
 namespace os {
 namespace output_detail {
@@ -57,13 +60,56 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether st is the file, device or pipe behind standard output or error.
+// Whether st is the file, device or pipe behind standard output or error,
+// as the program was given them.
 bool IsOwnStream(const struct stat& st) {
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat stream {};
-    if (::fstat(fd, &stream) == 0 && SameFile(st, stream)) return true;
+    if (!WasClosedAtStart(fd) && ::fstat(fd, &stream) == 0 && SameFile(st, stream)) return true;
   }
   return false;
+}
+
+// Where a path leads through its links: whether a step of the way lies in
+// /dev or /proc (a device folder, a process's descriptors), and which of
+// this process's descriptors it names there (/dev/stdout, /proc/self/fd/1,
+// /dev/fd/2), or -1.
+struct Way {
+  bool special = false;
+  int descriptor = -1;
+};
+
+bool SameDevice(const fs::path& folder, const char* mount) {
+  struct stat a {
+  }, b{};
+  return ::stat(folder.c_str(), &a) == 0 && ::stat(mount, &b) == 0 && a.st_dev == b.st_dev;
+}
+
+Way WayOf(fs::path path) {
+  Way way;
+  // This process's descriptors, also as a thread's (/proc/thread-self/fd).
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
+  const auto isOwnFds = [&own](std::string_view real) {
+    return real.substr(0, own.size()) == own && real.size() >= 3 &&
+           real.substr(real.size() - 3) == "/fd";
+  };
+  for (int hop = 0; hop < 40; ++hop) {  // as many links as the system follows
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (SameDevice(folder, "/dev") || SameDevice(folder, "/proc")) way.special = true;
+    char real[PATH_MAX];
+    if (::realpath(folder.c_str(), real) != nullptr && isOwnFds(real)) {
+      const std::string name = path.filename().string();
+      if (!name.empty() && name.size() < 9 &&
+          name.find_first_not_of("0123456789") == std::string::npos)
+        way.descriptor = std::stoi(name);
+    }
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    const fs::path next(std::string(target, static_cast<std::size_t>(n)));
+    path = next.is_absolute() ? next : folder / next;
+  }
+  return way;
 }
 
 // A lock that another writer's sweep cannot take; false when the file system
@@ -187,7 +233,36 @@ class TempFile {
 
 }  // namespace
 
+// A path in /dev, or a link into a process's descriptors, is never
+// renamed over or made: only a device, a pipe, or a stream the program was
+// given is written, through it.
+Target ClassifySpecial(const fs::path& path, const Way& way) {
+  Target t;
+  t.kind = Kind::Refused;
+  if (way.descriptor >= 0 && way.descriptor <= 2 && WasClosedAtStart(way.descriptor)) {
+    t.refusal = std::string(StandardStreamName(way.descriptor)) + " is closed";
+    return t;
+  }
+  struct stat to {};
+  if (::stat(path.c_str(), &to) != 0) {
+    t.refusal = way.descriptor >= 0 ? "it names descriptor " + std::to_string(way.descriptor) +
+                                          ", which is not open"
+                : errno == ENOENT ? "no file is made in /dev or among a process's descriptors"
+                                  : SystemReason(errno);
+    return t;
+  }
+  if (S_ISCHR(to.st_mode) || S_ISFIFO(to.st_mode) || IsOwnStream(to)) {
+    t.kind = Kind::Device;
+  } else {
+    t.refusal =
+        "it lies in /dev or among a process's descriptors, and is no device, pipe or "
+        "stream of this program";
+  }
+  return t;
+}
+
 Target Classify(const fs::path& path) {
+  if (const Way way = WayOf(path); way.special) return ClassifySpecial(path, way);
   Target t;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
@@ -322,8 +397,8 @@ bool Replace(const fs::path& path, const Target& target, std::string_view bytes,
 bool IsStandardOutput(const std::filesystem::path& path) {
   struct stat target {
   }, stream{};
-  return ::stat(path.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &stream) == 0 &&
-         output_detail::SameFile(target, stream);
+  return !WasClosedAtStart(STDOUT_FILENO) && ::stat(path.c_str(), &target) == 0 &&
+         ::fstat(STDOUT_FILENO, &stream) == 0 && output_detail::SameFile(target, stream);
 }
 
 }  // namespace os

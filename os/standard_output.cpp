@@ -83,6 +83,10 @@ StreamBuffer& Buffer(StandardStream stream) {
 
 }  // namespace
 
+const char* StandardStreamName(int fd) {
+  return fd == 0 ? "standard input" : fd == 1 ? "standard output" : "standard error";
+}
+
 std::ostream& StandardOutput() {
   static std::ostream stream(&Buffer(StandardStream::Output));
   return stream;

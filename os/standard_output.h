@@ -19,6 +19,17 @@ namespace os {
 
 enum class StandardStream { Output, Error };
 
+// First thing in main: each of standard input, output and error that is
+// closed is opened on the null device, as gnulib's stdopen does, so that no
+// file the program opens takes its number (and a message never lands in a
+// file). What is written to a stream that was closed stays an error: "standard
+// output is closed".
+void GuardStandardStreams();
+// Whether descriptor fd (0, 1 or 2) was closed when the program started.
+bool WasClosedAtStart(int fd);
+// "standard output", for messages.
+const char* StandardStreamName(int fd);
+
 // What a stream's text becomes: for a console, and for a file or a pipe
 // (nullptr: the bytes as they are).
 struct TextForms {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -5,12 +6,38 @@
 #include "os/file_error.h"
 #include "os/standard_output.h"
 
+namespace os {
+namespace {
+bool closedAtStart[3] = {};
+}  // namespace
+
+void GuardStandardStreams() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closedAtStart[fd] = true;
+    // The lowest free number: fd itself, the lower ones being open by now.
+    const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+bool WasClosedAtStart(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
+
+}  // namespace os
+
 namespace os::detail {
 
 // A terminal takes the bytes as they are, in the locale's character set.
 bool WriteStandardStream(StandardStream stream, std::string_view text, const TextForms&,
                          std::string* reason) {
   const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+  if (WasClosedAtStart(fd)) {
+    *reason = std::string(StandardStreamName(fd)) + " is closed";
+    return false;
+  }
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {
@@ -29,7 +56,7 @@ bool WriteStandardStream(StandardStream stream, std::string_view text, const Tex
 bool CloseStandardOutputHandle(std::string* reason) {
   // A standard output that was never open (closed by the caller) is no
   // failure when nothing was written to it.
-  if (::close(STDOUT_FILENO) == 0 || errno == EBADF) return true;
+  if (WasClosedAtStart(STDOUT_FILENO) || ::close(STDOUT_FILENO) == 0 || errno == EBADF) return true;
   *reason = SystemReason(errno);
   return false;
 }

@@ -9,6 +9,26 @@
 #include "os/file_error.h"
 #include "os/standard_output.h"
 
+namespace os {
+namespace {
+bool closedAtStart[3] = {};
+}  // namespace
+
+// A program started without a stream has no handle for it; the C runtime's
+// descriptor is then not open, and no file of ours can take its number
+// (Windows hands out handles, not the lowest free number).
+void GuardStandardStreams() {
+  const DWORD streams[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int fd = 0; fd < 3; ++fd) {
+    const HANDLE handle = GetStdHandle(streams[fd]);
+    closedAtStart[fd] = handle == INVALID_HANDLE_VALUE || handle == nullptr;
+  }
+}
+
+bool WasClosedAtStart(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
+
+}  // namespace os
+
 namespace os::detail {
 namespace {
 
@@ -60,6 +80,10 @@ bool WriteBytes(int fd, std::string_view bytes, std::string* reason) {
 bool WriteStandardStream(StandardStream stream, std::string_view text, const TextForms& forms,
                          std::string* reason) {
   const int fd = stream == StandardStream::Output ? 1 : 2;
+  if (WasClosedAtStart(fd)) {
+    *reason = std::string(StandardStreamName(fd)) + " is closed";
+    return false;
+  }
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   DWORD mode = 0;
   if (forms.forConsole != nullptr && handle != INVALID_HANDLE_VALUE &&

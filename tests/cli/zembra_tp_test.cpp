@@ -377,16 +377,20 @@ TEST(ZembraTpStandardOutput, TheProductAloneGoesToStandardOutput) {
   TempDir dir;
   const std::string image = (dir.path() / "img.bin").string();
   const std::string book = kExamples + "/channels.xlsx";
-  const auto [status, said] =
-      RunProgram("build '" + book + "' -o /dev/stdout 2>/dev/null >'" + image + "'; echo $?");
+  // Through a link of our own: a test never writes to the machine's /dev.
+  const std::string stdoutLink = (dir.path() / "stdout").string();
+  std::filesystem::create_symlink("/dev/stdout", stdoutLink);
+  const auto [status, said] = RunProgram("build '" + book + "' -o '" + stdoutLink +
+                                         "' 2>/dev/null >'" + image + "'; echo $?");
   EXPECT_EQ(said, "0\n");
   const std::string bytes = ReadFileBytes(image);
   EXPECT_EQ(bytes.size(), 2048u);
   EXPECT_EQ(bytes.substr(0, 4), "info");
   // Through a pipe, too; the summary goes to standard error.
-  EXPECT_EQ(RunProgram("build '" + book + "' -o /dev/stdout 2>/dev/null | wc -c").second, "2048\n");
-  EXPECT_NE(RunScript(dir, "\"$Z\" build '" + book + "' -o /dev/stdout 2>&1 >/dev/null")
-                .find("Wrote /dev/stdout: 6 satellites"),
+  EXPECT_EQ(RunProgram("build '" + book + "' -o '" + stdoutLink + "' 2>/dev/null | wc -c").second,
+            "2048\n");
+  EXPECT_NE(RunScript(dir, "\"$Z\" build '" + book + "' -o '" + stdoutLink + "' 2>&1 >/dev/null")
+                .find("Wrote " + stdoutLink + ": 6 satellites"),
             std::string::npos);
   // export through a link to /dev/stdout: the workbook alone.
   const std::string link = (dir.path() / "out.xlsx").string();
@@ -397,6 +401,54 @@ TEST(ZembraTpStandardOutput, TheProductAloneGoesToStandardOutput) {
             "0\n");
   EXPECT_EQ(ReadFileBytes(exported).substr(0, 2), "PK");
   EXPECT_EQ(ReadFileBytes(exported).find("Wrote"), std::string::npos);
+}
+
+// As root too: a link to the standard output (a link of our own to
+// /proc/self/fd/1, or to /dev/stdout) is written through while the stream
+// is open, and refused when it was closed; it is never replaced, and no
+// file of ours takes a closed stream's number.
+TEST(ZembraTpStandardOutput, LinksToStandardOutputSurviveEveryStreamState) {
+  TempDir dir;
+  const std::string book = kExamples + "/channels.xlsx";
+  const std::string file = (dir.path() / "file").string();
+  for (const char* target : {"/proc/self/fd/1", "/dev/stdout", "/dev/fd/1"}) {
+    SCOPED_TRACE(target);
+    const std::string link = (dir.path() / "link").string();
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    const std::string build = "\"$Z\" build '" + book + "' -o '" + link + "'";
+    const std::string closed = RunScript(dir, build + " 2>&1 >&-; echo $?");
+    EXPECT_NE(closed.find("cannot write '" + link + "': standard output is closed\n3\n"),
+              std::string::npos)
+        << closed;
+    EXPECT_EQ(RunScript(dir, build + " 2>/dev/null >'" + file + "'; echo $?"), "0\n");
+    EXPECT_EQ(ReadFileBytes(file).size(), 2048u);
+    EXPECT_EQ(RunScript(dir, build + " 2>/dev/null | wc -c"), "2048\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+  }
+  // A link into /dev to nothing, or to a descriptor not open: refused, kept.
+  for (const char* target : {"/dev/zembra-test-no-such-device", "/proc/self/fd/9"}) {
+    const std::string link = (dir.path() / "dangling").string();
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    EXPECT_EQ(RunScript(dir, "\"$Z\" build '" + book + "' -o '" + link + "' 2>/dev/null; echo $?"),
+              "3\n")
+        << target;
+    EXPECT_EQ(fs::read_symlink(link), target);
+  }
+  // With every standard stream closed, export's scratch files take other
+  // numbers: the workbook is whole and holds no message; the summary that
+  // had no stream to go to is still an error.
+  const std::string image = (dir.path() / "img.bin").string();
+  ASSERT_EQ(RunProgram("build '" + book + "' -o '" + image + "'").first, 0);
+  const std::string exported = (dir.path() / "exported.xlsx").string();
+  EXPECT_EQ(
+      RunScript(dir, "\"$Z\" export '" + image + "' -o '" + exported + "' <&- >&- 2>&-; echo $?"),
+      "3\n");
+  const std::string again = (dir.path() / "again.bin").string();
+  EXPECT_EQ(RunProgram("build '" + exported + "' -o '" + again + "'").first, 0);
+  EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(image));
 }
 
 TEST(ZembraTpStandardOutput, AFullDiskOnStandardOutputExitsThreeSayingWhy) {
