@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 
 #include "checks/name_code_page.h"
@@ -338,8 +337,7 @@ void ImportChecker::TellCapacity() {
   const CString held = "the TP file is full (" +
                        std::to_string(rules::RecordBytes(satellites_, tps_)) + " of " +
                        std::to_string(rules::kRecordArea) + " record bytes used, " +
-                       Plural(static_cast<int>(satellites_), "satellite") + " and " +
-                       Plural(static_cast<int>(tps_), "TP") + ")";
+                       Plural(satellites_, "satellite") + " and " + Plural(tps_, "TP") + ")";
   if (noRoomLine_ != 0) {
     CString unread;
     std::string error;
@@ -376,16 +374,17 @@ void ImportChecker::TellCapacity() {
 std::vector<WorkbookSatellite> ImportChecker::WorkbookSatellites(
     const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps) const {
   std::vector<WorkbookSatellite> placed;
-  if (satellites.size() != satellitePlaces_.size() || tps.size() != tpPlaces_.size() ||
-      satellites.size() != satelliteTexts_.size())
-    return placed;
-  for (std::size_t k = 0; k < satellites.size(); ++k) {
+  const std::size_t count =
+      std::min({satellites.size(), satellitePlaces_.size(), satelliteTexts_.size()});
+  for (std::size_t k = 0; k < count; ++k) {
     const SatelliteInfo& record = *satellites[k];
     WorkbookSatellite& satellite = placed.emplace_back();
     satellite.record = &record;
     satellite.place = satellitePlaces_[k];
-    std::tie(satellite.name, satellite.longitude) = satelliteTexts_[k];
-    const std::size_t last = std::min<std::size_t>(record.tpIndex() + record.tpCount(), tps.size());
+    satellite.name = satelliteTexts_[k].name;
+    satellite.longitude = satelliteTexts_[k].longitude;
+    const std::size_t last =
+        std::min({std::size_t{record.tpIndex()} + record.tpCount(), tps.size(), tpPlaces_.size()});
     for (std::size_t j = record.tpIndex(); j < last; ++j)
       satellite.tps.emplace_back(tps[j], tpPlaces_[j]);
   }

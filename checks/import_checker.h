@@ -67,8 +67,12 @@ class ImportChecker : public ImportObserver {
 
   SheetTails tails_;
   const ReferenceLists* lists_;
-  std::vector<std::pair<CString, CString>> satelliteTexts_;  // name and longitude, parallel to
-                                                             // satellitePlaces_
+  // A satellite row's texts, as the workbook writes them.
+  struct SatelliteTexts {
+    CString name;       // after the "#"
+    CString longitude;  // the Fre(Longitude) cell
+  };
+  std::vector<SatelliteTexts> satelliteTexts_;  // parallel to satellitePlaces_
   std::vector<SatelliteSummary> summaries_;
   CStringArray tables_;    // as the workbook lists them
   CStringArray sheets_;    // the same, as the operator names them

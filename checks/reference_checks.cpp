@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/codepage.h"
 #include "reference/list_search.h"
+#include "reference/list_values.h"
+#include "reference/lnb.h"
 #include "reference/longitude.h"
+#include "reference/merged_tps.h"
 #include "rules/channel_rules.h"
 #include "workbook/ascii.h"
 
@@ -15,14 +20,6 @@ namespace {
 
 using reference::ListSatellite;
 using reference::ListTp;
-
-// A name as names are matched: without spaces, ASCII letter case aside.
-std::string NameKey(std::string_view utf8) {
-  std::string key;
-  for (const char c : utf8)
-    if (!ascii::IsSpace(c)) key += ascii::ToLower(c);
-  return key;
-}
 
 std::string Utf8Of(const CString& narrow) {
   return platform::Utf8FromUtf16(platform::WideFromNarrow(narrow));
@@ -37,7 +34,7 @@ struct Candidate {
 
 ListEntry EntryOf(const Candidate& c) {
   return {c.tp->frequencyKhz, static_cast<char>(c.tp->polarisation),
-          c.tp->symbolRate,   c.satellite->name,
+          c.tp->symbolRate,   reference::Shown(c.satellite->name),
           *c.satellite->file, c.tp->line};
 }
 
@@ -49,25 +46,15 @@ std::uint32_t Distance(const Candidate& c, std::uint32_t khz) {
   return c.tp->frequencyKhz > khz ? c.tp->frequencyKhz - khz : khz - c.tp->frequencyKhz;
 }
 
-// The TPs of the lists' satellites a workbook satellite is, merged: each
-// frequency once per polarity (H and V as the receiver switches; the first
-// list's entry), sorted by frequency for the nearest ones.
+// The TPs of the lists' satellites at a workbook satellite's place, merged
+// as new merges them, by polarity (H and V as the receiver switches) and
+// frequency, for the nearest ones. Every workbook satellite at the place
+// marks the ones it has.
 class Candidates {
  public:
   explicit Candidates(const std::vector<const ListSatellite*>& found) {
-    for (const ListSatellite* s : found) {
-      for (const ListTp& tp : s->tps) Of(reference::LinearOf(tp.polarisation)).push_back({&tp, s});
-    }
-    for (auto& candidates : byPolarity_) {
-      std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
-        return a.tp->frequencyKhz < b.tp->frequencyKhz;
-      });
-      candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                                   [](const auto& a, const auto& b) {
-                                     return a.tp->frequencyKhz == b.tp->frequencyKhz;
-                                   }),
-                       candidates.end());
-    }
+    for (const reference::MergedTp& tp : reference::MergeTps(found))
+      Of(reference::LinearOf(tp.tp->polarisation)).push_back({tp.tp, tp.satellite});
   }
 
   // The nearest of a polarity, the lower on a tie; null when it has none.
@@ -119,8 +106,10 @@ class Candidates {
   std::vector<Candidate> byPolarity_[2];
 };
 
-// The lists' satellites a workbook satellite is, or why there is none.
+// The lists' satellites a workbook satellite is, or why there is none; the
+// index of names is made on the first look-up by name.
 std::vector<const ListSatellite*> Match(const ReferenceLists& lists, const WorkbookSatellite& w,
+                                        std::optional<reference::NameIndex>& names,
                                         std::string* why) {
   const auto longitude = reference::ReadLongitude(platform::WideFromNarrow(w.longitude));
   if (longitude) {
@@ -131,12 +120,10 @@ std::vector<const ListSatellite*> Match(const ReferenceLists& lists, const Workb
     }
     return found;
   }
-  std::vector<const ListSatellite*> found;
-  const std::string key = NameKey(Utf8Of(w.name));
-  for (const reference::TpList& list : lists.lists) {
-    for (const ListSatellite& s : list.satellites)
-      if (!key.empty() && NameKey(s.name) == key) found.push_back(&s);
-  }
+  if (!names) names.emplace(lists.lists);
+  // A name of the bytes the TP file keeps may be a longer one cut.
+  const bool cut = w.name.size() + 1 >= rules::kSatelliteNameBytes;
+  const auto found = names->Find(Utf8Of(w.name), cut);
   if (found.empty()) {
     *why = "the longitude \"" + Utf8Of(w.longitude) +
            "\" is not one this check reads (write it as 19.2E or 30W), and no satellite of the "
@@ -144,6 +131,24 @@ std::vector<const ListSatellite*> Match(const ReferenceLists& lists, const Workb
            Utf8Of(w.name) + "\"";
   }
   return found;
+}
+
+// "19.2E 'Astra 1KR', 19.2E 'Astra 1P'": the first three, each once.
+std::string FoundAs(const std::vector<const ListSatellite*>& found) {
+  std::vector<std::string> named;
+  std::size_t more = 0;
+  for (const ListSatellite* s : found) {
+    std::string text = reference::SatelliteText(*s);
+    if (std::find(named.begin(), named.end(), text) != named.end()) continue;
+    if (named.size() == 3) {
+      ++more;
+      continue;
+    }
+    named.push_back(std::move(text));
+  }
+  std::string text;
+  for (const std::string& name : named) text += (text.empty() ? "" : ", ") + name;
+  return more == 0 ? text : text + " and " + std::to_string(more) + " more";
 }
 
 // The TP's finding against the merged list TPs, if any; counted in summary.
@@ -231,44 +236,51 @@ std::vector<SatelliteSummary> CheckAgainstLists(const ReferenceLists& lists,
                                                 const std::vector<WorkbookSatellite>& satellites,
                                                 const std::function<void(Finding)>& add) {
   std::vector<SatelliteSummary> summaries;
+  // The places the workbook's satellites are found at (by the first list
+  // satellite there), with the merged TPs and the summaries of the
+  // workbook's satellites there: a satellite split into rows of 20 is one.
+  struct Place {
+    Candidates candidates;
+    std::string foundAs;
+    std::vector<std::size_t> summaries;
+  };
+  std::map<const ListSatellite*, Place> places;
+  std::optional<reference::NameIndex> names;
   for (const WorkbookSatellite& satellite : satellites) {
-    SatelliteSummary summary;
+    SatelliteSummary& summary = summaries.emplace_back();
     summary.place = satellite.place;
     summary.name = satellite.name;
     summary.longitude = satellite.longitude;
     std::string why;
-    const auto found = Match(lists, satellite, &why);
+    const auto found = Match(lists, satellite, names, &why);
     if (found.empty()) {
       add({FindingKind::SatelliteNotInList, summary.place.sheet, summary.place.line,
            rules::kColumns[rules::kFre], satellite.longitude,
            platform::NarrowFromWide(platform::Utf16FromUtf8(
                why + ": its TPs are not checked; write its longitude as the list does"))});
-      summaries.push_back(std::move(summary));
       continue;
     }
+    auto at = places.find(found.front());
+    if (at == places.end())
+      at = places.emplace(found.front(), Place{Candidates(found), FoundAs(found), {}}).first;
+    Place& place = at->second;
+    place.summaries.push_back(summaries.size() - 1);
     summary.found = true;
-    std::vector<std::string> named;  // a list given twice names its satellites once
-    for (const ListSatellite* s : found) {
-      std::string text = reference::SatelliteText(*s);
-      if (std::find(named.begin(), named.end(), text) != named.end()) continue;
-      summary.foundAs += (named.empty() ? "" : ", ") + text;
-      named.push_back(std::move(text));
-    }
-    Candidates candidates(found);
-    for (const auto& [tp, place] : satellite.tps)
-      CheckTp(*tp, place, lists.toleranceKhz, candidates, summary, add);
-    // The lists' TPs this satellite's LNB can take that the workbook has not.
-    const SatelliteInfo& record = *satellite.record;
-    for (const auto& polarity : candidates) {
-      for (const Candidate& c : polarity) {
-        const int mhz = static_cast<int>((c.tp->frequencyKhz + 500) / 1000);
-        if (!c.used &&
-            rules::TunerTakes(
-                rules::TuningOf(record.localFre1(), record.localFre2(), mhz).intermediate))
-          ++summary.leftOut;
+    summary.foundAs = place.foundAs;
+    for (const auto& [tp, where] : satellite.tps)
+      CheckTp(*tp, where, lists.toleranceKhz, place.candidates, summary, add);
+  }
+  // The lists' TPs a satellite's LNB takes that no satellite of the
+  // workbook at its place has.
+  for (const auto& [first, place] : places) {
+    for (const std::size_t k : place.summaries) {
+      const SatelliteInfo& record = *satellites[k].record;
+      const reference::Lnb lnb = reference::LnbOf(record.localFre1(), record.localFre2());
+      for (const auto& polarity : place.candidates) {
+        for (const Candidate& c : polarity)
+          if (!c.used && lnb.Takes(reference::MhzOf(c.tp->frequencyKhz))) ++summaries[k].leftOut;
       }
     }
-    summaries.push_back(std::move(summary));
   }
   return summaries;
 }

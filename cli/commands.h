@@ -1,5 +1,6 @@
 #pragma once
 // The commands of zembra-tp, apart from argument parsing so tests can run them.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,9 +54,10 @@ int RunDiff(const std::string& oldFile, const std::string& newFile, const TpFile
             std::ostream& out, std::ostream& err);
 // Writes a workbook in the import's layout from published TP lists: each
 // satellite at the given longitudes with the LNB's local frequencies and
-// the lists' TPs on its band ("universal", "c-band" or "LO1,LO2").
+// the lists' TPs on its band ("universal", "c-band" or "LO1,LO2"; without
+// it, per satellite the one that takes more of them).
 int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>& satellites,
-           const std::string& lnb, const std::string& workbook, std::ostream& out,
+           const std::optional<std::string>& lnb, const std::string& workbook, std::ostream& out,
            std::ostream& err);
 // Writes a workbook that `build` turns back into the same TP file.
 int RunExport(const std::string& tpFile, const std::string& workbook, const TpFileOptions& options,

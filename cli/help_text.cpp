@@ -1,9 +1,5 @@
 #include "cli/help_text.h"
 
-#include <charconv>
-#include <cmath>
-#include <sstream>
-
 namespace zembra_cli {
 namespace {
 
@@ -52,24 +48,6 @@ std::string WrapHelp(std::string_view help, std::size_t width) {
     out += '\n';
     help.remove_prefix(end + 1);
   }
-}
-
-}  // namespace zembra_cli
-
-namespace zembra_cli {
-
-std::function<std::string(std::string&)> FiniteWithin(double low, double high) {
-  return [low, high](std::string& text) -> std::string {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto read = std::from_chars(text.data(), end, value);
-    if (read.ec == std::errc() && read.ptr == end && std::isfinite(value) && value >= low &&
-        value <= high)
-      return {};
-    std::ostringstream why;
-    why << "a number from " << low << " to " << high << ", not '" << text << "'";
-    return why.str();
-  };
 }
 
 }  // namespace zembra_cli

@@ -18,10 +18,12 @@
 
 #include "cli/commands.h"
 #include "cli/help_text.h"
+#include "cli/option_checks.h"
 #include "os/arguments.h"
 #include "os/report_files.h"
 #include "os/standard_output.h"
 #include "platform/codepage.h"
+#include "rules/channel_rules.h"
 
 namespace {
 int RunCommand(int rawArgc, char** rawArgv, std::ostream& out);
@@ -140,7 +142,8 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
         ->add_option("--tolerance", against.toleranceMhz,
                      "MHz within which a TP counts as the list's (default 2)")
         ->type_name("MHZ")
-        ->check(CLI::Validator(zembra_cli::FiniteWithin(0, 100), "", "MHZ"));
+        ->check(CLI::Validator(zembra_cli::FiniteWithin(0, 100), "", "MHZ"))
+        ->needs("--against");
   }
   CLI::App* cells = declare(
       "cells", "Show, for every sheet the import reads, each row's line number and four texts.");
@@ -163,7 +166,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     exportCommand->add_option("-o,--output", output, "the .xlsx workbook to write")->required();
   }
   std::vector<std::string> lists, satellites;
-  std::string lnb;
+  std::optional<std::string> lnb;
   CLI::App* newCommand =
       declare("new",
               "Start a workbook in the import's layout from published TP lists: each satellite "
@@ -179,11 +182,17 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
+    const auto band = [](const rules::LnbBand& b) {
+      return (b.lo1 == b.lo2 ? std::to_string(b.lo1)
+                             : std::to_string(b.lo1) + "/" + std::to_string(b.lo2)) +
+             ", " + std::to_string(b.low) + "-" + std::to_string(b.high) + " MHz";
+    };
     newCommand
         ->add_option("--lnb", lnb,
-                     "universal (9750/10600, 10700-12750 MHz), c-band (5150, 3400-4200 MHz) or "
-                     "LO1,LO2 in MHz; without it, per satellite the one of the first two that "
-                     "takes more of the lists' TPs")
+                     "universal (" + band(rules::kUniversalLnb) + "), c-band (" +
+                         band(rules::kCBandLnb) +
+                         ") or LO1,LO2 in MHz; without it, per satellite the one of the first "
+                         "two that takes more of the lists' TPs")
         ->type_name("LNB");
     newCommand->add_option("-o,--output", output, "the .xlsx workbook to write")->required();
   }

@@ -2,10 +2,12 @@
 // TP lists: each chosen satellite with its LNB's local frequencies and the
 // list's TPs on the LNB's band, sorted by frequency.
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "checks/finding.h"
+#include "checks/name_code_page.h"
 #include "cli/commands.h"
 #include "cli/list_reading.h"
 #include "cli/xlsx_output.h"
@@ -19,19 +21,19 @@
 namespace zembra_cli {
 
 int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>& satellites,
-           const std::string& lnbText, const std::string& workbook, std::ostream& out,
-           std::ostream& err) {
+           const std::optional<std::string>& lnbText, const std::string& workbook,
+           std::ostream& out, std::ostream& err) {
   if (!EndsInXlsx(workbook)) {
     err << "zembra-tp: new writes .xlsx workbooks; '" << platform::Printable(workbook)
         << "' does not end in .xlsx\n";
     return kUsageError;
   }
   std::optional<reference::Lnb> lnb;  // none: per satellite, as its TPs need
-  if (!lnbText.empty() && !(lnb = reference::ReadLnb(lnbText))) {
+  if (lnbText && !(lnb = reference::ReadLnb(*lnbText))) {
     err << "zembra-tp: --lnb takes universal, c-band or two local frequencies in MHz, "
            "LO1,LO2, each within "
         << rules::kSatelliteLocalFre1.low << ".." << rules::kSatelliteLocalFre1.high << "; not '"
-        << platform::Printable(lnbText) << "'\n";
+        << platform::Printable(*lnbText) << "'\n";
     return kUsageError;
   }
   std::vector<reference::TpList> listed;
@@ -46,6 +48,7 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
   std::vector<XlsxRow> rows = {
       {{rules::kColumns[0]}, {rules::kColumns[1]}, {rules::kColumns[2]}, {rules::kColumns[3]}}};
   std::vector<int> done;
+  std::set<std::string> names;  // as the TP file keeps them: each once
   std::size_t satelliteCount = 0, tpRows = 0;
   bool fits = true;
   std::ostringstream said;  // a line per satellite, once the workbook is written
@@ -56,7 +59,10 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
           << "' is no longitude (write it as 19.2E or 30W)\n";
       return kUsageError;
     }
-    if (std::find(done.begin(), done.end(), *position) != done.end()) continue;
+    // 180E and 180W are one place.
+    if (std::any_of(done.begin(), done.end(),
+                    [&](int d) { return reference::Separation(d, *position) == 0; }))
+      continue;
     done.push_back(*position);
     const auto chosen = reference::ChooseSatellite(listed, *position, lnb);
     if (!chosen) {
@@ -65,15 +71,19 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
       return kUsageError;
     }
     if (chosen->tps.empty()) {
-      err << "zembra-tp: none of the lists' "
-          << checks::Plural(chosen->offBand + chosen->outOfRange, "TP") << " at "
-          << reference::LongitudeText(*position) << " is on the band of "
+      const std::size_t listed = chosen->offBand + chosen->outOfRange;
+      err << "zembra-tp: "
+          << (listed == 1 ? "the lists' one TP"
+                          : "none of the lists' " + std::to_string(listed) + " TPs")
+          << " at " << reference::LongitudeText(*position) << " is on the band of "
           << (lnb ? "the LNB " + std::to_string(lnb->lo1) + "/" + std::to_string(lnb->lo2)
                   : std::string("a universal or a C-band LNB"))
-          << " within the receiver's ranges: give --lnb LO1,LO2 of the LNB that receives them\n";
+          << " within the receiver's ranges; --lnb LO1,LO2 (each " << rules::kSatelliteLocalFre1.low
+          << ".." << rules::kSatelliteLocalFre1.high
+          << " MHz) names another LNB, where one takes them\n";
       return kUsageError;
     }
-    const auto satelliteRows = chosen->Rows();
+    const auto satelliteRows = chosen->Rows(names);
     for (const reference::SatelliteRows& satellite : satelliteRows) {
       rows.push_back({{rules::SatelliteNameText(satellite.name)},
                       {reference::LongitudeText(*position)},
@@ -91,11 +101,19 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
     said << reference::LongitudeText(*position) << " '" << Narrow(chosen->name)
          << "': " << checks::Plural(chosen->tps.size(), "TP") << " on the band of the LNB "
          << chosen->lnb.lo1 << "/" << chosen->lnb.lo2;
+    if (const auto lost =
+            checks::CodePageLoss(platform::Utf16FromUtf8(rules::SatelliteNameText(chosen->name)))) {
+      said << " (the code page " << platform::NarrowCharset() << " of this system cannot hold "
+           << *lost << " of the name: the TP file gets '"
+           << platform::Printable(platform::NarrowFromWide(platform::Utf16FromUtf8(chosen->name)))
+           << "')";
+    }
     if (chosen->outOfRange != 0)
       said << " (" << chosen->outOfRange << " more outside the receiver's ranges)";
     if (chosen->offBand != 0)
-      said << "; the lists' " << checks::Plural(chosen->offBand, "TP")
-           << " off that band need another --lnb";
+      said << "; "
+           << (chosen->offBand == 1 ? "1 more TP" : std::to_string(chosen->offBand) + " more TPs")
+           << " of the lists there off that band need another LNB";
     if (satelliteRows.size() > 1) {
       said << "; in " << satelliteRows.size() << " satellite rows of at most "
            << rules::kMaxTpsPerSatellite << " TPs, as the TP file keeps them";
@@ -103,10 +121,10 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
     said << '\n';
   }
   if (!fits) {
-    said << "These rows need " << rules::RecordBytes(satelliteCount, tpRows) << " of the "
-         << rules::kRecordArea
-         << " record bytes of a TP file, more than it takes: delete the rows of the TPs you do "
-            "not watch before you build\n";
+    said << "A TP file takes records while its " << rules::kRecordArea
+         << " record bytes are not nearly full, so not all of these rows ("
+         << rules::RecordBytes(satelliteCount, tpRows)
+         << " bytes) reach it: delete the rows of the TPs you do not watch before you build\n";
   }
   if (const int status = WriteXlsx(workbook, "Channels", rows, err); status != kOk) return status;
   std::ostream& summary = os::IsStandardOutput(platform::NativePath(workbook)) ? err : out;

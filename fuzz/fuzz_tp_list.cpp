@@ -1,10 +1,12 @@
 // Any bytes as a published TP list, of either format, under one of the
 // names scan tables have: read, matched against a small workbook as check
 // --against does, and chosen from as new does.
+#include <set>
 #include <string>
 #include <vector>
 
 #include "checks/reference_checks.h"
+#include "platform/codepage.h"
 #include "reference/list_search.h"
 #include "reference/longitude.h"
 #include "reference/tp_list.h"
@@ -40,8 +42,8 @@ struct Workbook {
     for (int j = 0; j < 4; ++j) {
       tps[j].setFreAndPolar(static_cast<std::uint16_t>(fre[j]), static_cast<std::uint8_t>(j & 1));
       tps[j].setSymbolRate(27500);
-      satellites[static_cast<std::size_t>(j / 2)].tps.emplace_back(&tps[j],
-                                                                  checks::RecordPlace{"Sheet1", 3 + j});
+      satellites[static_cast<std::size_t>(j / 2)].tps.emplace_back(
+          &tps[j], checks::RecordPlace{"Sheet1", 3 + j});
     }
   }
 };
@@ -69,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!satellite.position || (*satellite.position >= -1800 && *satellite.position <= 1800));
   }
 
+  // The list, and the list again: what two lists give once counts once.
   checks::ReferenceLists lists;
+  lists.lists.push_back(list);
   lists.lists.push_back(std::move(list));
   static const Workbook workbook;
   std::size_t findings = 0;
@@ -79,17 +83,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& s : summaries)
     Require(s.matched + s.otherPolarisation + s.notInList == s.tps && s.tps <= 2);
 
-  for (const reference::ListSatellite* s : {&lists.lists[0].satellites.front()}) {
-    if (!s->position) continue;
-    const auto chosen = reference::ChooseSatellite(lists.lists, *s->position, std::nullopt);
-    Require(chosen.has_value());
-    std::size_t tps = 0;
-    for (const auto& row : chosen->Rows()) {
-      Require(row.tps.size() <= static_cast<std::size_t>(rules::kMaxTpsPerSatellite));
-      Require(!row.name.empty());
-      tps += row.tps.size();
+  // new, as the first satellite of the list chooses, with the LNB the data
+  // asks for and with the best one: rows of at most 20 TPs, under names the
+  // TP file keeps whole and apart.
+  const reference::ListSatellite& first = lists.lists[0].satellites.front();
+  if (first.position || first.namedPosition) {
+    const int position = first.position ? *first.position : *first.namedPosition;
+    std::set<std::string> names;
+    for (const auto& lnb : {std::optional<reference::Lnb>(), reference::ReadLnb("c-band")}) {
+      const auto chosen = reference::ChooseSatellite(lists.lists, position, lnb);
+      Require(chosen.has_value());
+      std::size_t tps = 0;
+      const std::size_t before = names.size();
+      const auto rows = chosen->Rows(names);
+      Require(names.size() == before + rows.size());
+      for (const auto& row : rows) {
+        Require(row.tps.size() <= static_cast<std::size_t>(rules::kMaxTpsPerSatellite));
+        Require(!row.name.empty());
+        const CString stored = platform::NarrowFromWide(platform::Utf16FromUtf8(row.name));
+        Require(stored.size() <= rules::kSatelliteNameBytes);
+        tps += row.tps.size();
+      }
+      Require(tps == chosen->tps.size());
     }
-    Require(tps == chosen->tps.size());
   }
   reference::NearestText(lists.lists, 0);
   return 0;

@@ -31,14 +31,20 @@ std::string Upper(std::string_view text) {
   throw ListError("line " + std::to_string(line) + ": " + why);
 }
 
+// A setting's value and its line.
+struct Setting {
+  std::string value;
+  int line = 0;
+};
+
 struct Section {
   int line = 0;
-  std::optional<std::string> system, frequency, polarization, symbolRate;
+  std::optional<Setting> system, frequency, polarization, symbolRate;
 };
 
 // "DVBS2", also written "DVB-S2".
-std::optional<DeliverySystem> SatelliteSystem(const std::optional<std::string>& text) {
-  std::string system = text ? Upper(*text) : "DVBS";
+std::optional<DeliverySystem> SatelliteSystem(const std::optional<Setting>& setting) {
+  std::string system = setting ? Upper(setting->value) : "DVBS";
   std::erase(system, '-');
   if (system == "DVBS") return DeliverySystem::DvbS;
   if (system == "DVBS2") return DeliverySystem::DvbS2;
@@ -56,25 +62,38 @@ std::optional<Polarisation> PolarisationOf(const std::string& text) {
   return std::nullopt;
 }
 
-// The TP of a satellite section, or why it has none.
-std::optional<ListTp> TpOf(const Section& section, DeliverySystem system, std::string* why) {
+// Why a section has no TP, and the line that says so.
+struct Flaw {
+  int line = 0;
+  std::string why;
+};
+
+// The TP of a satellite section, or its flaw.
+std::optional<ListTp> TpOf(const Section& section, DeliverySystem system, Flaw* flaw) {
   ListTp tp;
   tp.line = section.line;
   tp.system = system;
-  if (!section.frequency) return *why = "the section has no FREQUENCY", std::nullopt;
-  const ListValue frequency = ReadFrequency("FREQUENCY = ", *section.frequency);
-  if (!frequency.value) return *why = frequency.why, std::nullopt;
-  tp.frequencyKhz = *frequency.value;
-  if (!section.symbolRate) return *why = "the section has no SYMBOL_RATE", std::nullopt;
-  const ListValue rate = ReadSymbolRate("SYMBOL_RATE = ", *section.symbolRate);
-  if (!rate.value) return *why = rate.why, std::nullopt;
-  tp.symbolRate = *rate.value;
-  if (!section.polarization) return *why = "the section has no POLARIZATION", std::nullopt;
-  const auto polarisation = PolarisationOf(*section.polarization);
-  if (!polarisation) {
-    *why = "POLARIZATION = " + *section.polarization +
-           " is none of HORIZONTAL, VERTICAL, LEFT and RIGHT";
+  const auto missing = [&](const char* key) {
+    *flaw = {section.line, std::string("the section has no ") + key};
     return std::nullopt;
+  };
+  const auto wrong = [&](const Setting& setting, std::string why) {
+    *flaw = {setting.line, std::move(why)};
+    return std::nullopt;
+  };
+  if (!section.frequency) return missing("FREQUENCY");
+  const ListValue frequency = ReadFrequency("FREQUENCY = ", section.frequency->value);
+  if (!frequency.value) return wrong(*section.frequency, frequency.why);
+  tp.frequencyKhz = *frequency.value;
+  if (!section.symbolRate) return missing("SYMBOL_RATE");
+  const ListValue rate = ReadSymbolRate("SYMBOL_RATE = ", section.symbolRate->value);
+  if (!rate.value) return wrong(*section.symbolRate, rate.why);
+  tp.symbolRate = *rate.value;
+  if (!section.polarization) return missing("POLARIZATION");
+  const auto polarisation = PolarisationOf(section.polarization->value);
+  if (!polarisation) {
+    return wrong(*section.polarization, "POLARIZATION = " + Shown(section.polarization->value) +
+                                            " is none of HORIZONTAL, VERTICAL, LEFT and RIGHT");
   }
   tp.polarisation = *polarisation;
   return tp;
@@ -87,11 +106,14 @@ class SatelliteOfFile {
   void Take(const Section& section) {
     const auto system = SatelliteSystem(section.system);
     if (!system) return;
-    std::string why;
-    const auto tp = TpOf(section, *system, &why);
-    if (!tp) return list_.Skip(section.line, why);
-    const std::uint64_t key = (std::uint64_t{tp->frequencyKhz} << 32 | tp->symbolRate) * 4 +
-                              static_cast<std::uint64_t>(tp->polarisation);
+    Flaw flaw;
+    const auto tp = TpOf(section, *system, &flaw);
+    if (!tp) return list_.Skip(flaw.line, std::move(flaw.why));
+    // Frequency (under 2^26 kHz) and polarity above, the rate below.
+    const std::uint64_t polarity =
+        std::string_view("HVLR").find(static_cast<char>(tp->polarisation));
+    const std::uint64_t key =
+        (std::uint64_t{tp->frequencyKhz} * 4 + polarity) << 32 | tp->symbolRate;
     if (seen_.insert(key).second) satellite_.tps.push_back(*tp);
   }
 
@@ -107,6 +129,7 @@ void ReadDvbv5(std::string_view bytes, std::string_view fileName, TpList& list) 
   ListSatellite satellite;
   satellite.name = std::string(WithoutExtension(fileName));
   satellite.position = SplitPosition(satellite.name).position;
+  satellite.namedPosition = satellite.position;
   satellite.line = 1;
   satellite.file = list.file;
   SatelliteOfFile taken(list, satellite);
@@ -132,11 +155,11 @@ void ReadDvbv5(std::string_view bytes, std::string_view fileName, TpList& list) 
                        "[section], KEY = VALUE or # comment");
     }
     const std::string key = Upper(ascii::Trim(text.substr(0, equals)));
-    std::string value(ascii::Trim(text.substr(equals + 1)));
-    if (key == "DELIVERY_SYSTEM") section->system = std::move(value);
-    if (key == "FREQUENCY") section->frequency = std::move(value);
-    if (key == "POLARIZATION") section->polarization = std::move(value);
-    if (key == "SYMBOL_RATE") section->symbolRate = std::move(value);
+    Setting setting{std::string(ascii::Trim(text.substr(equals + 1))), line};
+    if (key == "DELIVERY_SYSTEM") section->system = std::move(setting);
+    if (key == "FREQUENCY") section->frequency = std::move(setting);
+    if (key == "POLARIZATION") section->polarization = std::move(setting);
+    if (key == "SYMBOL_RATE") section->symbolRate = std::move(setting);
   }
   if (!section) throw ListError("neither a satellites.xml list nor a dvbv5 scan file");
   taken.Take(*section);

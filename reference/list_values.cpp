@@ -1,5 +1,6 @@
 #include "reference/list_values.h"
 
+#include "platform/codepage.h"
 #include "workbook/ascii.h"
 
 namespace reference {
@@ -9,12 +10,24 @@ ListValue Read(std::string_view named, std::string_view text,
                std::optional<std::uint32_t> (*convert)(std::uint64_t), const char* range) {
   const auto number = ReadWholeNumber(text);
   if (!number || *number < 0)
-    return {std::nullopt, std::string(named) + std::string(text) + " is no whole number"};
+    return {std::nullopt, std::string(named) + Shown(text) + " is no whole number"};
   if (const auto value = convert(static_cast<std::uint64_t>(*number))) return {value, {}};
   return {std::nullopt, std::string(named) + std::to_string(*number) + " is " + range};
 }
 
 }  // namespace
+
+std::string Shown(std::string_view text) {
+  constexpr std::size_t kShown = 64;
+  const bool cut = text.size() > kShown;
+  if (cut) {
+    std::size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text = text.substr(0, end);
+  }
+  // Bytes that are no UTF-8 become U+FFFD.
+  return platform::Utf8FromUtf16(platform::Utf16FromUtf8(text)) + (cut ? "..." : "");
+}
 
 std::optional<std::uint32_t> FrequencyKhzOf(std::uint64_t value) {
   const std::uint64_t khz = value >= 100'000'000 ? value / 1000  // Hz

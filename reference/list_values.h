@@ -25,6 +25,10 @@ struct ListValue {
 ListValue ReadFrequency(std::string_view named, std::string_view text);
 ListValue ReadSymbolRate(std::string_view named, std::string_view text);
 
+// A list's text (a name, a value) for a message: valid UTF-8, cut at a
+// character's end past 64 bytes ("...").
+std::string Shown(std::string_view text);
+
 // A whole number as lists write it (spaces around, an optional sign, at
 // most 15 digits); nothing for any other text.
 std::optional<std::int64_t> ReadWholeNumber(std::string_view text);

@@ -22,6 +22,14 @@ bool Lnb::Takes(int mhz) const {
   return rules::TunerTakes(rules::TuningOf(lo1, lo2, mhz).intermediate);
 }
 
+Lnb LnbOf(int lo1, int lo2) {
+  for (const rules::LnbBand& band : {rules::kUniversalLnb, rules::kCBandLnb}) {
+    if ((lo1 == band.lo1 && lo2 == band.lo2) || (lo1 == band.lo2 && lo2 == band.lo1))
+      return Named(band);
+  }
+  return Lnb{lo1, lo2};
+}
+
 std::optional<Lnb> ReadLnb(std::string_view text) {
   if (ascii::EqualsNoCase(text, "universal")) return Named(rules::kUniversalLnb);
   if (ascii::EqualsNoCase(text, "c-band")) return Named(rules::kCBandLnb);

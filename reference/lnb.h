@@ -17,4 +17,8 @@ struct Lnb {
 // range.
 std::optional<Lnb> ReadLnb(std::string_view text);
 
+// The LNB of a satellite of the workbook, by its local frequencies: a named
+// one with its band where they are its, else one the tuner's range decides.
+Lnb LnbOf(int lo1, int lo2);
+
 }  // namespace reference

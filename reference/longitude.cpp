@@ -103,13 +103,18 @@ NamedPosition SplitPosition(std::string_view name) {
     if (const auto position = PositionToken(name.substr(open + 1, name.size() - open - 2)))
       return {ascii::Trim(name.substr(0, open)), position};
   }
-  // "Astra-19.2E", "Intelsat8_C-166.0E", "13E"; a space does not part it
-  // ("Astra 2E" is a satellite).
-  const std::size_t separator = name.find_last_of("-_");
+  // "Astra-19.2E", "Intelsat8_C-166.0E", "13E", and "Thor 5 0.8W", "Astra
+  // 1KR @ 19.2E", "Astra1KR/19.2E" where it has decimals: "Astra 2E" is a
+  // satellite.
+  const std::size_t separator = name.find_last_of("-_ /@");
   const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
-  if (const auto position = PositionToken(name.substr(start))) {
+  const std::string_view token = name.substr(start);
+  const bool dashed =
+      separator == std::string_view::npos || name[separator] == '-' || name[separator] == '_';
+  if (const auto position = PositionToken(token);
+      position && (dashed || token.find_first_of(".,") != std::string_view::npos)) {
     std::string_view rest = name.substr(0, separator == std::string_view::npos ? 0 : separator);
-    while (!rest.empty() && (rest.back() == '-' || rest.back() == '_' || rest.back() == ' '))
+    while (!rest.empty() && std::string_view("-_ /@").find(rest.back()) != std::string_view::npos)
       rest.remove_suffix(1);
     return {rest, position};
   }

@@ -23,8 +23,10 @@ int Separation(int a, int b);
 
 // A name split from the position it starts or ends with, as lists and scan
 // tables write names: "19.2E Astra 1KR", "Astra 1KR (19.2E)", "Astra-19.2E",
-// "Intelsat8_C-166.0E". The position is a number and then its letter ("W2"
-// is no position). rest is what is left, without the separator.
+// "Intelsat8_C-166.0E", "Thor 5 0.8W". The position is a number and then
+// its letter ("W2" is no position); at the end after a space, '/' or '@' it
+// needs its decimals ("Astra 2E" is a satellite). rest is what is left,
+// without the separator.
 struct NamedPosition {
   std::string_view rest;
   std::optional<int> position;

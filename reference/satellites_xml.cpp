@@ -14,6 +14,7 @@
 #include "os/byte_source.h"
 #include "reference/list_formats.h"
 #include "reference/list_values.h"
+#include "reference/longitude.h"
 #include "workbook/error.h"
 #include "workbook/xml_stream.h"
 
@@ -48,7 +49,7 @@ class SatellitesXml : public workbook::XmlHandler {
     ++depth_;
     if (depth_ == 1 && local != "satellites") {
       stream->Fail("neither a satellites.xml list nor a dvbv5 scan file: its root element is <" +
-                   std::string(local) + ">, not <satellites>");
+                   Shown(local) + ">, not <satellites>");
     }
     if (depth_ == 2 && local == "sat") {
       inSat_ = ReadSatellite(attributes);
@@ -74,13 +75,14 @@ class SatellitesXml : public workbook::XmlHandler {
     ListSatellite satellite;
     const char* name = attributes.Get("name");
     satellite.name = name != nullptr ? name : "";
+    satellite.namedPosition = SplitPosition(satellite.name).position;
     satellite.line = stream->Line();
     satellite.file = list_.file;
     if (const char* position = attributes.Get("position")) {
       const auto value = ReadWholeNumber(position);
       // Some lists count west as 1800..3599 tenths east.
       if (!value || *value < -1800 || *value >= 3600) {
-        list_.Skip(satellite.line, "the position \"" + std::string(position) +
+        list_.Skip(satellite.line, "the position \"" + Shown(position) +
                                        "\" is no longitude in tenths of a degree; the "
                                        "satellite is skipped with its transponders");
         return false;
@@ -108,8 +110,8 @@ class SatellitesXml : public workbook::XmlHandler {
     const char* polarization = attributes.Get("polarization");
     const auto value = ReadWholeNumber(polarization);
     if (!value || *value < 0 || *value > 3) {
-      *why = std::string("the polarization ") + polarization +
-             " is none of 0 (H), 1 (V), 2 (L) and 3 (R)";
+      *why =
+          "the polarization " + Shown(polarization) + " is none of 0 (H), 1 (V), 2 (L) and 3 (R)";
       return std::nullopt;
     }
     tp.polarisation =
@@ -132,13 +134,20 @@ class SatellitesXml : public workbook::XmlHandler {
 
 void ReadSatellitesXml(std::string bytes, TpList& list) {
   SatellitesXml handler(list);
+  // Editors that save "Unicode" keep the declaration's UTF-8: the byte
+  // order mark is what counts.
+  const std::string_view mark = std::string_view(bytes).substr(0, 2);
+  const char* encoding = mark == "\xFF\xFE" || mark == "\xFE\xFF" ? "UTF-16" : nullptr;
   try {
-    workbook::XmlStream stream(std::make_unique<ListInput>(std::move(bytes)), handler);
+    workbook::XmlStream stream(std::make_unique<ListInput>(std::move(bytes)), handler,
+                               workbook::XmlNames::Resolved, encoding);
     handler.stream = &stream;
     stream.ParseAll();
   } catch (const workbook::Error& e) {
     throw ListError(e.what());
   }
+  if (list.satellites.empty() && list.skippedCount == 0)
+    throw ListError("a satellites.xml without a satellite that has a transponder");
 }
 
 }  // namespace reference::detail

@@ -57,12 +57,15 @@ TpList ReadTpListBytes(std::string bytes, const std::string& path) {
     if (xml) {
       detail::ReadSatellitesXml(std::move(bytes), list);
     } else {
+      // The file's name as text (the satellite's name), not as shown.
       const std::filesystem::path name = platform::NativePath(path).filename();
-      detail::ReadDvbv5(bytes, platform::DisplayUtf8(platform::NarrowFromNative(name)), list);
+      const std::string utf8 = platform::Utf8FromUtf16(
+          platform::WideFromNarrowLossless(platform::NarrowFromNative(name)));
+      detail::ReadDvbv5(bytes, utf8, list);
     }
+    // Each format refuses a list without entries; one whose every entry
+    // was skipped is refused here.
     if (list.satellites.empty()) {
-      if (list.skippedCount == 0)
-        throw ListError("a satellites.xml without a satellite that has a transponder");
       const SkippedEntry& first = list.skipped.front();
       const std::size_t more = list.skippedCount - 1;
       throw ListError("no usable TP: line " + std::to_string(first.line) + ": " + first.reason +

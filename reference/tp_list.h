@@ -36,6 +36,9 @@ struct ListTp {
 struct ListSatellite {
   std::string name;             // UTF-8
   std::optional<int> position;  // tenths of a degree, east positive
+  // The position the name gives ("76.5E C-band Apstar 7"), where lists
+  // file a band's entry a tenth or two off its satellite's (766).
+  std::optional<int> namedPosition;
   int line = 0;
   std::vector<ListTp> tps;                  // at least one
   std::shared_ptr<const std::string> file;  // the list, as the operator named it

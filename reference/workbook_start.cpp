@@ -1,38 +1,55 @@
 #include "reference/workbook_start.h"
 
-#include <map>
+#include <algorithm>
 
 #include "platform/codepage.h"
 #include "reference/list_search.h"
 #include "reference/longitude.h"
+#include "reference/merged_tps.h"
 #include "rules/channel_rules.h"
 #include "workbook/ascii.h"
 
 namespace reference {
 namespace {
 
-// A control character of a list's name (a line end) is a space in the
-// workbook's.
+// The start of a name that the TP file keeps within bytes; a control
+// character or a line end (NEL, U+2028, U+2029) is a space.
 std::string NameThatFits(std::string_view utf8, std::size_t bytes) {
   std::u16string name = platform::Utf16FromUtf8(utf8);
   for (char16_t& c : name)
-    if (c < 0x20 || c == 0x7F) c = u' ';
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029) c = u' ';
   const std::u16string fits = rules::NameThatFits(name, bytes);
   return std::string(ascii::Trim(platform::Utf8FromUtf16(fits)));
 }
 
-// The TPs there in the receiver's units, once per frequency and polarity
-// (the first list's symbol rate), and what the LNB takes of them.
-ChosenSatellite Take(const std::map<std::pair<int, char>, int>& tps, const Lnb& lnb) {
+// The bytes the TP file keeps of a name: what tells two satellites apart.
+std::string StoredName(const std::string& utf8) {
+  return platform::NarrowFromWide(platform::Utf16FromUtf8(utf8))
+      .substr(0, rules::kSatelliteNameBytes);
+}
+
+// "Ku-band ", "C-band ": the band word some lists put first.
+std::string_view WithoutBandWord(std::string_view name) {
+  const std::size_t space = name.find(' ');
+  if (space == std::string_view::npos || space + 1 == name.size()) return name;
+  const std::string_view word = name.substr(0, space);
+  const bool band = word.size() > 5 && ascii::EqualsNoCase(word.substr(word.size() - 5), "-band");
+  return band ? name.substr(space + 1) : name;
+}
+
+// What the LNB takes of the merged TPs, in the receiver's units.
+ChosenSatellite Take(const std::vector<MergedTp>& tps, const Lnb& lnb) {
   ChosenSatellite chosen;
   chosen.lnb = lnb;
-  for (const auto& [key, rate] : tps) {
-    if (!lnb.Takes(key.first)) {
+  for (const MergedTp& merged : tps) {
+    const int mhz = MhzOf(merged.tp->frequencyKhz);
+    const int rate = static_cast<int>((merged.tp->symbolRate + 500) / 1000);  // kS/s
+    if (!lnb.Takes(mhz)) {
       ++chosen.offBand;
-    } else if (!rules::kTpFrequency.Holds(key.first) || !rules::kTpSymbolRate.Holds(rate)) {
+    } else if (!rules::kTpFrequency.Holds(mhz) || !rules::kTpSymbolRate.Holds(rate)) {
       ++chosen.outOfRange;
     } else {
-      chosen.tps.push_back({key.first, key.second, rate});
+      chosen.tps.push_back({mhz, LinearOf(merged.tp->polarisation), rate});
     }
   }
   return chosen;
@@ -42,22 +59,22 @@ ChosenSatellite Take(const std::map<std::pair<int, char>, int>& tps, const Lnb& 
 
 std::string WorkbookName(const std::string& listName) {
   const NamedPosition split = SplitPosition(listName);
-  return NameThatFits(split.rest.empty() ? std::string_view(listName) : split.rest,
-                      rules::kSatelliteNameBytes);
+  const std::string_view rest = split.rest.empty() ? std::string_view(listName) : split.rest;
+  return NameThatFits(WithoutBandWord(rest), rules::kSatelliteNameBytes);
 }
 
-std::vector<SatelliteRows> ChosenSatellite::Rows() const {
+std::vector<SatelliteRows> ChosenSatellite::Rows(std::set<std::string>& taken) const {
   std::vector<SatelliteRows> rows;
   const std::size_t per = rules::kMaxTpsPerSatellite;
+  int number = 1;  // of the next name to try: "Astra", "Astra 2", ...
   for (std::size_t first = 0; first < tps.size(); first += per) {
     SatelliteRows& row = rows.emplace_back();
-    const std::size_t run = first / per + 1;
-    if (run == 1) {
-      row.name = name;
-    } else {
-      const std::string suffix = " " + std::to_string(run);
+    for (;; ++number) {
+      const std::string suffix = number == 1 ? "" : " " + std::to_string(number);
       row.name = NameThatFits(name, rules::kSatelliteNameBytes - suffix.size()) + suffix;
+      if (taken.insert(StoredName(row.name)).second) break;
     }
+    ++number;
     const auto end = tps.begin() + static_cast<long>(std::min(first + per, tps.size()));
     row.tps.assign(tps.begin() + static_cast<long>(first), end);
   }
@@ -68,20 +85,17 @@ std::optional<ChosenSatellite> ChooseSatellite(const std::vector<TpList>& lists,
                                                const std::optional<Lnb>& lnb) {
   const auto there = SatellitesAt(lists, position);
   if (there.empty()) return std::nullopt;
-  std::map<std::pair<int, char>, int> tps;
-  for (const ListSatellite* s : there) {
-    for (const ListTp& tp : s->tps) {
-      const int mhz = static_cast<int>((tp.frequencyKhz + 500) / 1000);
-      tps.emplace(std::pair(mhz, LinearOf(tp.polarisation)),
-                  static_cast<int>((tp.symbolRate + 500) / 1000));
-    }
-  }
+  std::vector<MergedTp> merged = MergeTps(there);
+  // By frequency, then polarity, as the receiver lists them.
+  std::stable_sort(merged.begin(), merged.end(), [](const MergedTp& a, const MergedTp& b) {
+    return MhzOf(a.tp->frequencyKhz) < MhzOf(b.tp->frequencyKhz);
+  });
   ChosenSatellite chosen;
   if (lnb) {
-    chosen = Take(tps, *lnb);
+    chosen = Take(merged, *lnb);
   } else {
-    chosen = Take(tps, *ReadLnb("universal"));
-    ChosenSatellite cBand = Take(tps, *ReadLnb("c-band"));
+    chosen = Take(merged, LnbOf(rules::kUniversalLnb.lo1, rules::kUniversalLnb.lo2));
+    ChosenSatellite cBand = Take(merged, LnbOf(rules::kCBandLnb.lo1, rules::kCBandLnb.lo2));
     if (cBand.tps.size() > chosen.tps.size()) chosen = std::move(cBand);
   }
   chosen.name = WorkbookName(there.front()->name);

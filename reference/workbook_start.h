@@ -5,6 +5,7 @@
 // each, under names the TP file keeps whole and apart.
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 namespace reference {
 
 // A list's satellite name for the workbook: without the position it
-// carries ("19.2E Astra 1KR", "Astra (19.2E)", "Astra-19.2E"), cut at a
-// character's end to what the TP file keeps in the narrow code page. UTF-8.
+// carries ("19.2E Astra 1KR", "Astra (19.2E)", "Astra-19.2E") and the band
+// word lists put first ("Ku-band Astra 1KR"), control characters as
+// spaces, cut at a character's end to what the TP file keeps in the narrow
+// code page. UTF-8.
 std::string WorkbookName(const std::string& listName);
 
 struct ChosenTp {
@@ -36,9 +39,10 @@ struct ChosenSatellite {
   std::vector<ChosenTp> tps;   // by frequency, then polarity; one per frequency and polarity
   std::size_t outOfRange = 0;  // on the band, outside the receiver's ranges
   std::size_t offBand = 0;     // not on the LNB's band
-  // The tps in runs of 20, each under its own name: "Turksat",
-  // "Turksat 2", ...
-  std::vector<SatelliteRows> Rows() const;
+  // The tps in runs of 20, each under a name no row has taken yet, as the
+  // TP file keeps names: "Turksat", "Turksat 2", ... The names are added
+  // to taken.
+  std::vector<SatelliteRows> Rows(std::set<std::string>& taken) const;
 };
 
 // The lists' satellites at a position, merged; nothing when none is there.

@@ -30,7 +30,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 namespace {
 // The code unit of an escape "_xHHHH_" at text[i], or -1.
-int EscapeAt(const std::string& text, std::size_t i) {
+int EscapeAt(std::string_view text, std::size_t i) {
   if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') return -1;
   unsigned value = 0;
   const auto r = std::from_chars(text.data() + i + 2, text.data() + i + 6, value, 16);
@@ -41,10 +41,9 @@ int EscapeAt(const std::string& text, std::size_t i) {
 std::string EncodeOoxmlEscapes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const std::string whole(text);
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (EscapeAt(whole, i) >= 0) out += "_x005F";
-    out += whole[i];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (EscapeAt(text, i) >= 0) out += "_x005F";
+    out += text[i];
   }
   return out;
 }

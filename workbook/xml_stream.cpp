@@ -37,12 +37,13 @@ const char* XmlAttributes::Get(std::string_view local, std::string_view ns) cons
   return nullptr;
 }
 
-XmlStream::XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNames names)
+XmlStream::XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNames names,
+                     const char* encoding)
     : input_(std::move(input)),
       handler_(handler),
       separator_(names == XmlNames::Resolved ? kUriSeparator : ':'),
-      parser_(names == XmlNames::Resolved ? XML_ParserCreateNS(nullptr, kUriSeparator)
-                                          : XML_ParserCreate(nullptr)) {
+      parser_(names == XmlNames::Resolved ? XML_ParserCreateNS(encoding, kUriSeparator)
+                                          : XML_ParserCreate(encoding)) {
   if (parser_ == nullptr) throw std::bad_alloc();
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, &XmlStream::OnStart, &XmlStream::OnEnd);

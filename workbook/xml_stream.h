@@ -109,8 +109,10 @@ class XmlStream : public XmlParser {
   // once it passes this.
   static constexpr std::size_t kMaxToken = 1 << 20;
 
+  // encoding, when given, is the document's whatever its declaration says
+  // ("UTF-16" for a text with a UTF-16 byte order mark).
   XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler,
-            XmlNames names = XmlNames::Resolved);
+            XmlNames names = XmlNames::Resolved, const char* encoding = nullptr);
   ~XmlStream();
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;

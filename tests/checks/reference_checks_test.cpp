@@ -184,7 +184,8 @@ TEST_F(ReferenceChecks, OneHundredEightyEastIsOneHundredEightyWest) {
         << out_.str();
   }
   std::ostringstream out, err;
-  EXPECT_EQ(zembra_cli::RunNew({list}, {"180W"}, "", (dir_.path() / "new.xlsx").string(), out, err),
+  EXPECT_EQ(zembra_cli::RunNew({list}, {"180W"}, std::nullopt, (dir_.path() / "new.xlsx").string(),
+                               out, err),
             zembra_cli::kOk)
       << err.str();
 }
@@ -195,21 +196,90 @@ TEST_F(ReferenceChecks, ASkippedListEntryIsToldAndTheListUsed) {
       Workbook({{"#Palapa D", "113E", "5150", "5150"}, {"", "3746", "4400", "H"}});
   EXPECT_EQ(Check(book, {{palapa}}), zembra_cli::kOk) << out_.str() << err_.str();
   EXPECT_EQ(err_.str(), "zembra-tp: skipped 1 TP entry of '" + palapa +
-                            "': line 24: SYMBOL_RATE = 663-000 is no whole number\n");
+                            "': line 28: SYMBOL_RATE = 663-000 is no whole number\n");
   Check(book, {{palapa}}, /*json=*/true);
   const auto json = nlohmann::json::parse(out_.str());
   EXPECT_EQ(json["skippedListEntryCount"], 1);
   EXPECT_EQ(json["skippedListEntries"][0]["file"], palapa);
-  EXPECT_EQ(json["skippedListEntries"][0]["line"], 24);
+  EXPECT_EQ(json["skippedListEntries"][0]["line"], 28);
   // new tells it too, and uses the rest.
   std::ostringstream out, err;
-  EXPECT_EQ(
-      zembra_cli::RunNew({palapa}, {"113E"}, "", (dir_.path() / "new.xlsx").string(), out, err),
-      zembra_cli::kOk);
+  EXPECT_EQ(zembra_cli::RunNew({palapa}, {"113E"}, std::nullopt,
+                               (dir_.path() / "new.xlsx").string(), out, err),
+            zembra_cli::kOk);
   EXPECT_NE(err.str().find("skipped 1 TP entry"), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("113.0E 'PalapaC2_C': 2 TPs on the band of the LNB 5150/5150"),
             std::string::npos)
       << out.str();
+}
+
+// Lists file a satellite's C-band entry a tenth off its position
+// ("76.5E C-band Apstar 7" at 766); the name's position finds it too. Two
+// lists that give one TP a MHz apart give it once.
+TEST_F(ReferenceChecks, ListsAsRealListsFileThem) {
+  const std::string list = (dir_.path() / "bands.xml").string();
+  std::ofstream(list)
+      << "<satellites><sat name='76.5E Ku-band Apstar 7' position='765'><transponder "
+         "frequency='10973000' symbol_rate='24500000' polarization='1'/></sat>"
+         "<sat name='76.5E C-band Apstar 7' position='766'><transponder frequency='3629000' "
+         "symbol_rate='7500000' polarization='0'/></sat></satellites>";
+  const std::string other = (dir_.path() / "Apstar7-76.5E").string();
+  std::ofstream(other) << "[CHANNEL]\n FREQUENCY = 3630000\n POLARIZATION = HORIZONTAL\n "
+                          "SYMBOL_RATE = 7500000\n";
+  EXPECT_EQ(Check(Workbook({{"#Apstar 7", "76.5E", "5150", "5150"}, {"", "3629", "7500", "H"}}),
+                  {{list, other}}, /*json=*/true),
+            zembra_cli::kOk)
+      << out_.str();
+  EXPECT_EQ(nlohmann::json::parse(out_.str())["againstLists"][0]["leftOut"], 0);
+  std::ostringstream out, err;
+  const std::string book = (dir_.path() / "new.xlsx").string();
+  ASSERT_EQ(zembra_cli::RunNew({list, other}, {"76.5E"}, "c-band", book, out, err), zembra_cli::kOk)
+      << err.str();
+  EXPECT_NE(out.str().find("76.5E 'Apstar 7': 1 TP on the band of the LNB 5150/5150"),
+            std::string::npos)
+      << out.str();
+}
+
+// A satellite found by its name: the list's name without its position, or
+// cut as new cuts it.
+TEST_F(ReferenceChecks, FoundByNameAsWorkbooksWriteIt) {
+  const struct {
+    const char* name;
+    const char* tp;
+    bool found;
+  } cases[] = {
+      {"#Astra 1KR/1L", "11778", true},       // cut to 12 bytes, as new writes it
+      {"#ASTRA1KR/1L/1M/1N", "11778", true},  // spaces and letter case aside
+      {"#Hispasat", "11731", true},           // "30.0W Hispasat" without its position
+      {"#Astra", "11778", false},             // not cut: the whole name
+  };
+  for (const auto& c : cases) {
+    Check(Workbook({{c.name, "unknown", "9750", "10600"}, {"", c.tp, "27500", "V"}}),
+          {{kSatellitesXml}});
+    EXPECT_EQ(out_.str().find("satellite-not-in-list") == std::string::npos, c.found)
+        << c.name << "\n"
+        << out_.str();
+  }
+}
+
+// A list whose names run on: every message names them in a line.
+TEST_F(ReferenceChecks, LongListNamesAreCutInMessages) {
+  const std::string list = (dir_.path() / "long.xml").string();
+  {
+    std::ofstream file(list);
+    file << "<satellites>";
+    for (int k = 0; k < 5; ++k) {
+      file << "<sat name='" << std::string(100000, static_cast<char>('a' + k))
+           << "' position='130'><transponder frequency='11778000' symbol_rate='27500000' "
+              "polarization='1'/></sat>";
+    }
+    file << "</satellites>";
+  }
+  EXPECT_EQ(Check(Workbook({{"#X", "13E", "9750", "10600"}, {"", "12000", "27500", "V"}}), {{list}},
+                  /*json=*/true),
+            zembra_cli::kFindings);
+  EXPECT_LT(out_.str().size(), 4000u) << out_.str().substr(0, 400);
+  EXPECT_NE(out_.str().find("and 2 more"), std::string::npos);
 }
 
 TEST_F(ReferenceChecks, ABadListEndsTheCheckWithStatusTwo) {
@@ -238,13 +308,21 @@ TEST_F(ReferenceChecks, NewFromAScanTableByItsOwnName) {
   }
   const std::string book = (dir_.path() / "new.xlsx").string();
   std::ostringstream out, err;
-  ASSERT_EQ(zembra_cli::RunNew({table}, {"19.2E"}, "", book, out, err), zembra_cli::kOk)
+  ASSERT_EQ(zembra_cli::RunNew({table}, {"19.2E"}, std::nullopt, book, out, err), zembra_cli::kOk)
       << err.str();
   EXPECT_EQ(out.str(),
             "19.2E 'Astra': 25 TPs on the band of the LNB 9750/10600; in 2 satellite rows of at "
             "most 20 TPs, as the TP file keeps them\nWrote " +
                 book + ": 2 satellite rows, 25 TP rows\n");
-  EXPECT_EQ(Check(book, {{table}}), zembra_cli::kOk) << out_.str();
+  EXPECT_EQ(Check(book, {{table}}, /*json=*/true), zembra_cli::kOk) << out_.str();
+  for (const auto& satellite : nlohmann::json::parse(out_.str())["againstLists"])
+    EXPECT_EQ(satellite["leftOut"], 0) << "the rows of one satellite have every TP";
+  // A second table of another Astra: its rows take names of their own.
+  const std::string second = (dir_.path() / "Astra-23.5E").string();
+  std::filesystem::copy_file(table, second);
+  ASSERT_EQ(zembra_cli::RunNew({table, second}, {"19.2E", "23.5E"}, std::nullopt, book, out, err),
+            zembra_cli::kOk);
+  EXPECT_EQ(Check(book, {{table, second}}), zembra_cli::kOk) << out_.str();
   const std::string tpFile = (dir_.path() / "new.bin").string();
   ASSERT_EQ(zembra_cli::RunBuild(book, tpFile, out, err), zembra_cli::kOk) << err.str();
   std::ostringstream shown;
@@ -270,8 +348,9 @@ TEST_F(ReferenceChecks, NewWritesNamesTheTpFileKeeps) {
   }
   const std::string book = (dir_.path() / "new.xlsx").string();
   std::ostringstream out, err;
-  ASSERT_EQ(zembra_cli::RunNew({list}, {"1E", "2E", "3E", "4E", "5E"}, "", book, out, err),
-            zembra_cli::kOk)
+  ASSERT_EQ(
+      zembra_cli::RunNew({list}, {"1E", "2E", "3E", "4E", "5E"}, std::nullopt, book, out, err),
+      zembra_cli::kOk)
       << err.str();
   const std::string tpFile = (dir_.path() / "new.bin").string();
   ASSERT_EQ(zembra_cli::RunBuild(book, tpFile, out, err), zembra_cli::kOk) << err.str();
@@ -285,17 +364,18 @@ TEST_F(ReferenceChecks, NewRefusesWhatItCannotWriteSayingWhy) {
   const std::string book = (dir_.path() / "new.xlsx").string();
   const struct {
     std::vector<std::string> lists, satellites;
-    std::string lnb;
+    std::optional<std::string> lnb;
     const char* says;
   } cases[] = {
       {{kSatellitesXml, kHotbird},
        {"7E"},
-       "",
+       std::nullopt,
        "no satellite of the lists is at 7.0E; the nearest: 13.0E 'Hotbird-13.0E', 19.2E '19.2E "
        "Astra 1KR/1L/1M/1N'"},
       {{kSatellitesXml}, {"19.2E"}, "4294977046,10600", "--lnb takes universal"},
       {{kSatellitesXml}, {"19.2E"}, "9750", "--lnb takes universal"},
-      {{kSatellitesXml}, {"nowhere"}, "", "--sat 'nowhere' is no longitude"},
+      {{kSatellitesXml}, {"19.2E"}, "", "--lnb takes universal"},
+      {{kSatellitesXml}, {"nowhere"}, std::nullopt, "--sat 'nowhere' is no longitude"},
       {{kSatellitesXml},
        {"105.5E"},
        "universal",
@@ -303,7 +383,7 @@ TEST_F(ReferenceChecks, NewRefusesWhatItCannotWriteSayingWhy) {
       // "--sat 19.2E 13E": the second longitude taken as a list.
       {{kSatellitesXml, "13E"},
        {"19.2E"},
-       "",
+       std::nullopt,
        "'13E' is a longitude: give each satellite its own --sat"},
   };
   for (const auto& c : cases) {
@@ -336,7 +416,7 @@ TEST_F(ReferenceChecks, NewWorkbookBuildsAndChecksCleanAgainstItsList) {
   // Without --lnb each satellite gets the LNB its TPs need: C-band for the
   // 3400-4200 MHz TPs of 105.5E, universal for 19.2E.
   out.str("");
-  ASSERT_EQ(zembra_cli::RunNew({kSatellitesXml}, {"105.5E", "19.2E"}, "", book, out, err),
+  ASSERT_EQ(zembra_cli::RunNew({kSatellitesXml}, {"105.5E", "19.2E"}, std::nullopt, book, out, err),
             zembra_cli::kOk);
   EXPECT_NE(out.str().find("105.5E 'AsiaSat 7': 2 TPs on the band of the LNB 5150/5150\n"),
             std::string::npos)

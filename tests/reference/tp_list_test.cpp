@@ -103,6 +103,9 @@ TEST(Longitude, NamesAsScanTablesAndListsWriteThem) {
       {"177.0W C-band NSS 9", "C-band NSS 9", -1770},
       {"Astra 2E/2F/2G (28.2E)", "Astra 2E/2F/2G", 282},
       {"Hotbird (13.0E)", "Hotbird", 130},
+      {"Astra 1KR @ 19.2E", "Astra 1KR", 192},
+      {"Astra1KR/19.2E", "Astra1KR", 192},
+      {"Thor 5/6/7 0.8W", "Thor 5/6/7", -8},
       // No position: a letter before the number, or a satellite's own name.
       {"Eutelsat-W2", "Eutelsat-W2", std::nullopt},
       {"Astra 2E", "Astra 2E", std::nullopt},
@@ -139,6 +142,20 @@ TEST(TpList, ScanTablesAreFoundByTheirOwnNames) {
     EXPECT_EQ(list.satellites[0].position, c.position) << c.file;
     EXPECT_EQ(list.satellites[0].name, std::string(reference::WithoutExtension(c.file)));
   }
+}
+
+// A file's name is the satellite's name as text, not as a terminal shows it.
+TEST(TpList, AFileNameIsTakenAsText) {
+  TempDir dir;
+  const auto list = reference::ReadTpList(Write(dir,
+                                                "Esc\x1b"
+                                                "Red-19.2E",
+                                                kSection));
+  ASSERT_EQ(list.satellites.size(), 1u);
+  EXPECT_EQ(list.satellites[0].name,
+            "Esc\x1b"
+            "Red-19.2E");
+  EXPECT_EQ(reference::WorkbookName(list.satellites[0].name), "Esc Red");
 }
 
 TEST(TpList, SatellitesXmlAsCommunityListsWriteIt) {
@@ -188,7 +205,7 @@ TEST(TpList, ABadEntryIsSkippedAndToldNotFatal) {
   EXPECT_EQ(palapa.satellites[0].position, 1130);
   EXPECT_EQ(palapa.satellites[0].tps.size(), 2u);
   ASSERT_EQ(palapa.skippedCount, 1u);
-  EXPECT_EQ(palapa.skipped[0].line, 24);
+  EXPECT_EQ(palapa.skipped[0].line, 28);  // the line of the value
   EXPECT_EQ(palapa.skipped[0].reason, "SYMBOL_RATE = 663-000 is no whole number");
 
   TempDir dir;
@@ -200,7 +217,7 @@ TEST(TpList, ABadEntryIsSkippedAndToldNotFatal) {
   } cases[] = {
       {"a symbol rate of 201.5 MS/s",
        kSection + "[CHANNEL]\n FREQUENCY = 11800000\n POLARIZATION = H\n SYMBOL_RATE = 201500000\n",
-       6, "SYMBOL_RATE = 201500000 is no symbol rate (0.1 to 100 MS/s, in S/s or kS/s)"},
+       9, "SYMBOL_RATE = 201500000 is no symbol rate (0.1 to 100 MS/s, in S/s or kS/s)"},
       {"a section without POLARIZATION",
        "[CHANNEL]\n FREQUENCY = 11800000\n SYMBOL_RATE = 27500\n" + kSection, 1,
        "the section has no POLARIZATION"},
@@ -267,6 +284,8 @@ TEST(TpList, EncodingsAndLineEndsOfRealEditors) {
       {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + declared("UTF-8")},
       {"UTF-16 LE", utf16(declared("UTF-16"), false)},
       {"UTF-16 BE", utf16(declared("UTF-16"), true)},
+      // Saved as "Unicode" by an editor that kept the declaration.
+      {"UTF-16 LE declared UTF-8", utf16(declared("UTF-8"), false)},
       {"ISO-8859-1", latin1},
   };
   for (const auto& c : cases) {
@@ -376,6 +395,11 @@ TEST(WorkbookStart, NamesTheTpFileKeepsWhole) {
        "\xE4\xB8\xAD\xE6\x98\x9F"
        "6B \xE4\xB8\xAD\xE6\x98\x9F"},
       {"13E", "13E", "13E"},
+      // The band word lists put first; control characters (C0, DEL, C1).
+      {"42.0E Ku-band T\xC3\xBCrksat 3A", "T\xC3\xBCrksat 3A", "T\xC3\xBCrksat 3A"},
+      {"a\x1b[31mb\xC2\x85"
+       "c",
+       "a [31mb c", "a [31mb c"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reference::WorkbookName(c.listName), utf8 ? c.inUtf8 : c.inCodePage) << c.listName;

@@ -1,0 +1,36 @@
+#include "reference/merged_tps.h"
+
+#include <map>
+
+namespace reference {
+
+int MhzOf(std::uint32_t khz) { return static_cast<int>((khz + 500) / 1000); }
+
+std::vector<MergedTp> MergeTps(const std::vector<const ListSatellite*>& satellites) {
+  // Taken TPs by polarity and MHz. Each MHz holds one, so a look around a
+  // frequency reads at most five.
+  std::map<int, MergedTp> taken[2];
+  for (const ListSatellite* s : satellites) {
+    for (const ListTp& tp : s->tps) {
+      std::map<int, MergedTp>& same = taken[LinearOf(tp.polarisation) == 'V' ? 1 : 0];
+      const int mhz = MhzOf(tp.frequencyKhz);
+      if (same.contains(mhz)) continue;
+      const int reach = static_cast<int>(kSameTpKhz / 1000);
+      bool known = false;
+      for (auto at = same.lower_bound(mhz - reach); at != same.end() && at->first <= mhz + reach;
+           ++at) {
+        const std::uint32_t other = at->second.tp->frequencyKhz;
+        const std::uint32_t apart =
+            other > tp.frequencyKhz ? other - tp.frequencyKhz : tp.frequencyKhz - other;
+        known = known || (at->second.satellite != s && apart <= kSameTpKhz);
+      }
+      if (!known) same.emplace(mhz, MergedTp{&tp, s});
+    }
+  }
+  std::vector<MergedTp> merged;
+  for (const auto& polarity : taken)
+    for (const auto& [mhz, tp] : polarity) merged.push_back(tp);
+  return merged;
+}
+
+}  // namespace reference
