@@ -158,6 +158,11 @@ make_sections() {  # NAME BYTES: dvbv5 sections of distinct TPs
   seq 0 $(($2 / 48)) | awk '{printf "[a]\nFREQUENCY=%d\nPOLARIZATION=H\nSYMBOL_RATE=27500\n", 10700000 + $1}' |
     head -c "$2" | sed '$d' >"$lists/$1"
 }
+make_named() {  # NAME BYTES: satellites of distinct names, all at 19.2E
+  { printf '<satellites>'
+    seq 0 $(($2 / 110)) | awk '{printf "<sat name=\"S%d\" position=\"192\"><transponder frequency=\"11778\" symbol_rate=\"27500\" polarization=\"0\"/></sat>", $1}'
+    printf '</satellites>'; } >"$lists/$1"
+}
 list_row() {  # LABEL BASE: a list case, against the same shape at a tenth
   rows+=("$(printf '%-30s %9.4f %9.4f %6sx %7s' "$1" "${med[zembra]}" "${med[$2]}" \
     "$(ratio "${med[zembra]}" "${med[$2]}")" "${mem[zembra]}")")
@@ -172,9 +177,10 @@ for size in 33554432 3355443; do
   make_list "bad-tps-$size.xml" $size \
     '<satellites><sat position="192"><transponder frequency="11778" symbol_rate="27500" polarization="0"/>' \
     '<transponder frequency="5" symbol_rate="1" polarization="0"/>' '</sat></satellites>'
+  make_named "names-$size.xml" $size
   mkdir -p "$lists/$size" && make_sections "$size/Astra-19.2E" $size
 done
-for shape in sats tp-sats bad-tps; do
+for shape in sats tp-sats bad-tps names; do
   reset
   cmd[zembra]="$zembra check $wb/small.xlsx --against $lists/$shape-33554432.xml"
   names+=(tenth); cmd[tenth]="$zembra check $wb/small.xlsx --against $lists/$shape-3355443.xml"

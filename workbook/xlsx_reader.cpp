@@ -85,9 +85,14 @@ class StringItemCollector {
   }
   std::string Take() {
     std::string s = std::move(text_);
-    text_.clear();
+    Clear();
     DecodeOoxmlEscapes(s);
     return s;
+  }
+  void Clear() {
+    text_.clear();
+    phonetic_ = 0;
+    inText_ = false;
   }
 
  private:
@@ -347,6 +352,7 @@ class SheetHandler : public XmlHandler {
     std::uint64_t n = 0;
     if (style != nullptr && ParseUnsigned(style, n)) style_ = n;
     value_.clear();
+    inline_.Clear();  // an <is> of a cell of another type is not this cell's
     inCell_ = true;
   }
 

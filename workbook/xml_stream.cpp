@@ -32,7 +32,9 @@ const char* XmlAttributes::Get(std::string_view local, std::string_view ns) cons
   for (const char** a = atts_; a != nullptr && a[0] != nullptr; a += 2) {
     std::string_view attrNs, attrLocal;
     SplitXmlName(a[0], separator_, attrNs, attrLocal);
-    if (attrLocal == local && (ns.empty() || attrNs == ns)) return a[1];
+    if (attrLocal == local && (ns.empty() || attrNs == ns) &&
+        !IsNamespaceDeclaration(attrNs, attrLocal))
+      return a[1];
   }
   return nullptr;
 }

@@ -41,11 +41,17 @@ class XmlAttributes {
     for (const char** a = atts_; a != nullptr && a[0] != nullptr; a += 2) {
       std::string_view ns, local;
       SplitXmlName(a[0], separator_, ns, local);
-      f(ns, local, a[1]);
+      if (!IsNamespaceDeclaration(ns, local)) f(ns, local, a[1]);
     }
   }
 
  private:
+  // With names as written, "xmlns" and "xmlns:r" declare namespaces; they
+  // are no attributes (expat leaves them out when it resolves names).
+  bool IsNamespaceDeclaration(std::string_view ns, std::string_view local) const {
+    return separator_ == ':' && (ns == "xmlns" || (ns.empty() && local == "xmlns"));
+  }
+
   const char** atts_;
   char separator_;
 };

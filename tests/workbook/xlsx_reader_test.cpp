@@ -76,6 +76,20 @@ TEST_F(XlsxReader, StringsSharedInlineRichPhoneticAndEscaped) {
   EXPECT_EQ(dump.rows, (Rows{{"t:in", "t:line", "t:formula text", ""}}));
 }
 
+// A namespace declaration is no attribute (xmlns:r is not the cell's r),
+// and an <is> in a cell of another type is not the next inline cell's text.
+TEST_F(XlsxReader, DeclarationsAndStrayInlineTextStayWhereTheyAre) {
+  const auto path = WriteSimple(
+      "<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>b</t>"
+      "</is></c><c t=\"inlineStr\"><is><t>c</t></is></c><c t=\"inlineStr\"><is><t>d</t></is>"
+      "</c></row>"
+      "<row r=\"2\"><c r=\"B2\" xmlns:r=\"urn:x\" t=\"inlineStr\"><is><t>b</t></is></c>"
+      "<c r=\"C2\"><is><t>stray</t></is><v>1</v></c>"
+      "<c r=\"D2\" t=\"inlineStr\"><is><t>d</t></is></c></row>");
+  const auto dump = DumpSheet(path);
+  EXPECT_EQ(dump.rows, (Rows{{"", "t:b", "n:1", "t:d"}}));
+}
+
 TEST_F(XlsxReader, NumbersBooleansErrorsAndDatesByFormat) {
   XlsxLayout layout;
   layout.numFmts =
