@@ -107,7 +107,8 @@ void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
       << ",\n  \"recordBytes\": " << outcome.recordBytes()
       << ",\n  \"recordArea\": " << kFlashRecordAreaSize
       << ",\n  \"reportEntries\": " << outcome.entryCount
-      << ",\n  \"report\": " << JsonString(platform::DisplayUtf8(outcome.reportPath))
+      << ",\n  \"report\": "
+      << JsonString(outcome.reportWritten() ? platform::DisplayUtf8(outcome.reportPath) : "")
       << ",\n  \"reportFailure\": " << JsonString(platform::DisplayUtf8(outcome.reportFailure))
       << ",\n  \"findingCount\": " << checker.Total() << ",\n  \"counts\": {";
   for (int k = 0; k < checks::kFindingKinds; ++k) {
@@ -165,11 +166,12 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
     out << "; " << CountsText(checker);
     if (checker.Findings().size() < checker.Total())
       out << "; the first " << checks::ImportChecker::kKeptPerKind << " of each kind are listed";
-    out << ". "
-        << (outcome.reportFailure.empty()
-                ? "Report: " + platform::Printable(outcome.reportPath)
-                : "The report could not be written: " + platform::Printable(outcome.reportFailure))
-        << '\n';
+    out << '.';
+    if (!outcome.reportFailure.empty())
+      out << " The report could not be written: " << platform::Printable(outcome.reportFailure);
+    else if (outcome.reportWritten())
+      out << " Report: " << platform::Printable(outcome.reportPath);
+    out << '\n';
   }
   if (!outcome.good) return kImportFailed;
   return checker.Total() == 0 ? kOk : kFindings;

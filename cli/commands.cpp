@@ -29,9 +29,10 @@ void PrintComError(const _com_error& e, std::ostream& err) {
 
 // Where the entries are: "Report: PATH", or why there is no report.
 std::string ReportPlace(const ImportOutcome& outcome) {
-  return outcome.reportFailure.empty()
-             ? "Report: " + platform::Printable(outcome.reportPath)
-             : "The report could not be written: " + platform::Printable(outcome.reportFailure);
+  if (!outcome.reportFailure.empty())
+    return "The report could not be written: " + platform::Printable(outcome.reportFailure);
+  return outcome.reportWritten() ? "Report: " + platform::Printable(outcome.reportPath)
+                                 : "The import wrote no report entry.";
 }
 
 void PrintEntries(const ImportOutcome& outcome, std::ostream& err) {

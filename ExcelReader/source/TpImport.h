@@ -31,6 +31,10 @@ struct ImportOutcome {
   // empty when the report holds them all.
   std::string reportFailure;
 
+  // Whether the day's report holds this import's entries (an import with
+  // none leaves no report).
+  bool reportWritten() const { return entryCount > 0 && reportFailure.empty(); }
+
   // A good import that found no table with the four columns.
   bool noSatellite() const { return good && satellites == 0; }
   std::size_t recordBytes() const { return rules::RecordBytes(satellites, tps); }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -290,8 +291,10 @@ TEST_F(ImportChecks, JsonReadsBackAsTheText) {
       "the number is ignored: it is read as 11778; write the number alone\n" +
           book +
           ": imported, 1 satellites, 2 TPs, 26 of 2016 record bytes used; 2 findings "
-          "(1 name-truncated, 1 number-read-in-part). Report: " +
-          CLogStd::GetReportPath() + "\n");
+          "(1 name-truncated, 1 number-read-in-part).\n");
+  // The import wrote no report entry, so there is no report to name.
+  EXPECT_FALSE(std::filesystem::exists(CLogStd::GetReportPath()));
+  EXPECT_EQ(CheckJson(book)["report"], "");
 }
 
 // --strict refuses to write what the TP file would not hold as written, and

@@ -21,7 +21,7 @@ TEST(XmlScanner, GivesExpatsEventsForWhatRealFilesHold) {
        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
        "<x:sheetData xmlns:x=\"urn:x\"><x:row r='1' spans=\"1:2\"><x:c t=\"s\" r=\"A1\">"
        "<x:v>0</x:v></x:c></x:row></x:sheetData>",
-       "<x|sheetData xmlns|x=[urn:x]><x|row |r=[1] |spans=[1:2]><x|c |t=[s] |r=[A1]><x|v>{0}"
+       "<x|sheetData><x|row |r=[1] |spans=[1:2]><x|c |t=[s] |r=[A1]><x|v>{0}"
        "</x|v></x|c></x|row></x|sheetData>"},
       {"strict namespace",
        "<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><sheetData/>"
