@@ -126,6 +126,37 @@ bool ParseUnsigned(std::string_view text, std::uint64_t& value) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
+namespace {
+
+// Whether a number that is out of a double's range is so for being large
+// (1 or more), not small: where its first digit that is not 0 stands,
+// against the point and the exponent ("0." + 400 zeros + "1" is small,
+// "1" + 500 zeros + "e-100" large). Hex digits count four bits each.
+bool AtLeastOne(std::string_view number, bool hex) {
+  const std::size_t mark = number.find_first_of(hex ? "pP" : "eE");
+  const std::string_view digits = number.substr(0, mark);
+  std::int64_t exponent = 0;  // of the mark, kept within reach of any length
+  if (mark != std::string_view::npos) {
+    std::size_t i = mark + 1;
+    const bool negative = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+    for (; i < number.size() && ascii::IsDigit(number[i]); ++i)
+      exponent = std::min<std::int64_t>(exponent * 10 + (number[i] - '0'), std::int64_t{1} << 40);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  std::int64_t place = static_cast<std::int64_t>(point);  // of the first digit not 0
+  for (const char c : digits) {
+    if (c == '.') continue;
+    if (c != '0') break;
+    --place;
+  }
+  // The first digit not 0 counts 10^(place - 1), or 16^(place - 1).
+  return (place - 1) * (hex ? 4 : 1) + exponent >= 0;
+}
+
+}  // namespace
+
 std::size_t ReadDouble(std::string_view text, double& value) {
   std::size_t i = 0;
   while (i < text.size() && ascii::IsSpace(text[i])) ++i;
@@ -143,10 +174,7 @@ std::size_t ReadDouble(std::string_view text, double& value) {
   if (r.ec == std::errc::result_out_of_range) {
     // As strtod: too large is infinite, too small is 0.
     const std::string_view number(begin, static_cast<std::size_t>(r.ptr - begin));
-    const std::size_t mark = number.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
-    const bool tiny =
-        mark != std::string_view::npos && mark + 1 < number.size() && number[mark + 1] == '-';
-    value = tiny ? 0.0 : HUGE_VAL;
+    value = AtLeastOne(number, format == std::chars_format::hex) ? HUGE_VAL : 0.0;
   } else if (r.ec != std::errc()) {
     return 0;
   }

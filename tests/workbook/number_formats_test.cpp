@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "workbook/number_formats.h"
@@ -117,5 +118,31 @@ TEST(NumberFormats, CellNumbersReadAsFromCharsReadsThem) {
   for (const char* text : {"", "12a", "1 ", "+-1"}) {
     double read = 0;
     EXPECT_FALSE(workbook::ParseDouble(text, read)) << text;
+  }
+  // Beyond a double's range, whatever the number of digits: too small is
+  // 0 (or the nearest subnormal), too large infinite, as strtod gives them.
+  const std::string zeros400(400, '0'), zeros500(500, '0');
+  const struct {
+    std::string text;
+    double value;
+  } beyond[] = {
+      {"0." + zeros400 + "1", 0.0},
+      {"-0." + zeros400 + "1", -0.0},
+      {"1" + zeros500 + "e-100", HUGE_VAL},
+      {"-1" + zeros500 + "e-100", -HUGE_VAL},
+      {"1e400", HUGE_VAL},
+      {"1e-400", 0.0},
+      {"0.0001e-400", 0.0},
+      {"0." + zeros400 + "1e500", 1e99},
+      {"0x1p99999", HUGE_VAL},
+      {"0x0." + zeros400 + "1p-2000", 0.0},
+      {"0x1" + zeros500 + "p-100", HUGE_VAL},
+      {"4.9e-324", 4.9e-324},  // the least subnormal
+  };
+  for (const auto& b : beyond) {
+    double read = 1;
+    ASSERT_TRUE(workbook::ParseDouble(b.text, read)) << b.text.substr(0, 20);
+    EXPECT_EQ(read, b.value) << b.text.substr(0, 20) << "... " << b.text.size();
+    EXPECT_EQ(std::signbit(read), std::signbit(b.value)) << b.text.substr(0, 20);
   }
 }
