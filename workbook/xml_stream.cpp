@@ -102,10 +102,19 @@ bool XmlStream::Pump() {
     // chunk grows with it, so expat's rescans of it add up to twice its size.
     const std::size_t toCap = unfinished_ < kMaxToken ? kMaxToken + 1 - unfinished_ : 1;
     const std::size_t chunk = std::max(kChunk, std::min(unfinished_, toCap));
-    void* buffer = XML_GetBuffer(parser_, static_cast<int>(chunk));
+    // Room for the bytes the UTF-16 guard held back from the last chunk.
+    auto* buffer = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(chunk + 3)));
     if (buffer == nullptr) throw std::bad_alloc();
-    const std::size_t n = input_->Read(static_cast<char*>(buffer), chunk);
-    lastFed_ = n == 0;
+    const std::size_t held = utf16_.TakeHeld(buffer);
+    std::size_t read = input_->Read(buffer + held, chunk);
+    if (!started_) {  // the first two bytes tell UTF-16
+      started_ = true;
+      for (std::size_t more = read; read < 2 && more > 0; read += more)
+        more = input_->Read(buffer + read, chunk - read);
+      utf16_.Detect(buffer, read);
+    }
+    lastFed_ = read == 0;
+    const std::size_t n = utf16_.Check(buffer, held + read, lastFed_);
     const std::uint64_t eventsBefore = events_;
     status = XML_ParseBuffer(parser_, static_cast<int>(n), lastFed_ ? XML_TRUE : XML_FALSE);
     // No event in all the bytes fed since: one token spans all of them.

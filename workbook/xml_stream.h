@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "workbook/error.h"
+#include "workbook/utf16_guard.h"
 
 namespace workbook {
 
@@ -150,6 +151,8 @@ class XmlStream : public XmlParser {
   bool done_ = false;
   bool suspended_ = false;
   bool lastFed_ = false;
+  bool started_ = false;
+  Utf16Guard utf16_;
   std::exception_ptr pending_;
 };
 

@@ -12,6 +12,7 @@
 #include "reference/longitude.h"
 #include "reference/tp_list.h"
 #include "reference/workbook_start.h"
+#include "support/posix_only.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -146,6 +147,7 @@ TEST(TpList, ScanTablesAreFoundByTheirOwnNames) {
 
 // A file's name is the satellite's name as text, not as a terminal shows it.
 TEST(TpList, AFileNameIsTakenAsText) {
+  SKIP_ON_WINDOWS("a Windows file name holds no control character");
   TempDir dir;
   const auto list = reference::ReadTpList(Write(dir,
                                                 "Esc\x1b"

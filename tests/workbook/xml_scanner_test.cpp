@@ -71,6 +71,40 @@ TEST(XmlScanner, GivesExpatsEventsForWhatRealFilesHold) {
   }
 }
 
+// A UTF-16 part (handed to expat) holds a surrogate only in its pair: a
+// lone one is refused where it stands, and swallows nothing.
+TEST(XmlScanner, AUtf16SurrogateStandsOnlyInItsPair) {
+  const auto utf16 = [](std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  const struct {
+    std::u16string text;
+    const char* gives;  // the events, or the reason
+  } cases[] = {
+      {u"<a>\xD800\xDC61</a>", "<|a>{\xF0\x90\x81\xA1}</|a>"},
+      {u"<a>#S\xD800"
+       u"at</a>",
+       "not well-formed (invalid token) (part 'test.xml', line 1, column 7)"},
+      {u"<a>\xD800</a>", "not well-formed (invalid token)"},
+      {u"<a>\xDC61x</a>", "not well-formed (invalid token)"},
+      {u"<a x='\xDBFF'/>", "not well-formed (invalid token)"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+      for (const auto kind : {XmlParserKind::Expat, XmlParserKind::Scanner}) {
+        const auto parsed = ParseXmlEvents(kind, utf16(c.text), piece);
+        EXPECT_NE(parsed.text.find(c.gives), std::string::npos)
+            << c.gives << " piece " << piece << ": " << parsed.text;
+      }
+    }
+  }
+}
+
 TEST(XmlScanner, RefusesWhatExpatRefusesSayingWhyAndWhere) {
   const std::string tooLongTag = "<a x=\"" + std::string((1 << 20) + 10, 'a') + "\"/>";
   const std::string tooLongText = "<a>" + std::string((8 << 20) + 10, 'a') + "</a>";
