@@ -8,6 +8,7 @@
 
 #include "workbook/error.h"
 #include "workbook/text_util.h"
+#include "workbook/xml_name_chars.h"
 
 namespace workbook {
 namespace {
@@ -87,16 +88,11 @@ void SplitName(std::string_view name, std::string_view& ns, std::string_view& lo
   local = colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-// Which characters outside ASCII a name may hold is a long table of
-// Unicode ranges; expat, which the other parts go through, decides.
-bool ExpatTakesName(std::string_view name) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  if (parser == nullptr) throw std::bad_alloc();
-  const std::string document = "<" + std::string(name) + "/>";
-  const bool taken = XML_Parse(parser, document.data(), static_cast<int>(document.size()),
-                               XML_TRUE) == XML_STATUS_OK;
-  XML_ParserFree(parser);
-  return taken;
+// The code point of a UTF-8 sequence of n bytes, already checked.
+char32_t DecodeUtf8(const unsigned char* p, std::size_t n) {
+  char32_t c = n == 2 ? p[0] & 0x1F : n == 3 ? p[0] & 0x0F : p[0] & 0x07;
+  for (std::size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
+  return c;
 }
 
 // The bytes a part began with, then the rest of it: what expat is handed
@@ -468,22 +464,29 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
 }
 
 // The rest of ScanName: a name outside ASCII, at the end of what is read, or
-// none at all.
+// none at all. Its characters are judged by the tables expat judges by; the
+// first that is none of a name's ends it, for the caller to judge.
 const char* XmlScanner::ScanNameSlowly(const char* p, const char* end) {
   const char* start = p;
   if (p < end && !Is(*p, kNameStart | kHigh)) NotWellFormed(p, "not well-formed (invalid token)");
-  unsigned char seen = 0;
-  for (; p < end && Is(*p, kName | kHigh); ++p) seen |= static_cast<unsigned char>(*p);
+  while (p < end) {
+    if (!Is(*p, kHigh)) {
+      if (!Is(*p, p == start ? kNameStart : kName)) break;
+      ++p;
+      continue;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+    const std::size_t n = Utf8Length(bytes, reinterpret_cast<const unsigned char*>(end));
+    if (n == 0) {
+      if (end - p < 4 && !eof_) return nullptr;  // the rest of it is still to be read
+      break;
+    }
+    const char32_t c = DecodeUtf8(bytes, n);
+    if (!(p == start ? IsXmlNameStartOutsideAscii(c) : IsXmlNameCharOutsideAscii(c))) break;
+    p += n;
+  }
   if (p == end && !eof_) return nullptr;
   if (p == start) NotWellFormed(p, "not well-formed (invalid token)");
-  const bool outsideAscii = (seen & 0x80) != 0;
-  if (outsideAscii) {
-    const std::string_view name(start, p - start);
-    if (std::find(checkedNames_.begin(), checkedNames_.end(), name) == checkedNames_.end()) {
-      if (!ExpatTakesName(name)) NotWellFormed(start, "not well-formed (invalid token)");
-      if (checkedNames_.size() < 64) checkedNames_.emplace_back(name);
-    }
-  }
   return p;
 }
 

@@ -8,7 +8,7 @@
 // unbalanced tags, duplicate attributes, characters XML does not allow, bad
 // UTF-8, character references to no XML character, a tag, comment or
 // instruction over 1 MiB and a text over 8 MiB. A name outside ASCII is
-// checked by expat itself. A part in another encoding than UTF-8, or whose
+// judged by the tables of name characters expat judges by. A part in another encoding than UTF-8, or whose
 // XML declaration is not of the plain form Excel writes, is handed to expat
 // whole.
 #include <cstddef>
@@ -91,8 +91,7 @@ class XmlScanner : public XmlParser {
   };
   std::vector<AttributeSpan> spans_;
   std::vector<const char*> attributes_;
-  std::vector<const char*> names_;         // of a tag's many attributes, sorted
-  std::vector<std::string> checkedNames_;  // names outside ASCII expat has accepted
+  std::vector<const char*> names_;  // of a tag's many attributes, sorted
 };
 
 }  // namespace workbook

@@ -1,10 +1,13 @@
 // The scanner of sheets and shared strings gives the events expat gives, on
 // what real files hold, and refuses what expat refuses, with the reason.
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/xml_events.h"
+#include "workbook/text_util.h"
+#include "workbook/xml_name_chars.h"
 
 namespace {
 
@@ -67,6 +70,31 @@ TEST(XmlScanner, GivesExpatsEventsForWhatRealFilesHold) {
         EXPECT_FALSE(scanner.refused) << scanner.text;
         EXPECT_EQ(scanner.text, expat.text) << "piece " << piece;
       }
+    }
+  }
+}
+
+// The tables of name characters say what expat says, for every character
+// of the Basic Multilingual Plane and past it.
+TEST(XmlScanner, NameCharactersAreTheOnesExpatTakes) {
+  const auto expatTakes = [](const std::string& document) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const bool taken = XML_Parse(parser, document.data(), static_cast<int>(document.size()),
+                                 XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return taken;
+  };
+  int wrong = 0;
+  for (char32_t c = 0x80; c < 0x110000 && wrong < 10; c += c < 0x10000 ? 1 : 0x3FF) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    std::string utf8;
+    workbook::AppendUtf8(utf8, c);
+    const bool start = expatTakes("<" + utf8 + "/>"), name = expatTakes("<a" + utf8 + "/>");
+    if (workbook::IsXmlNameStartOutsideAscii(c) != start ||
+        workbook::IsXmlNameCharOutsideAscii(c) != name) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << ": expat takes it "
+                    << (start ? "first" : name ? "after the first" : "nowhere") << " in a name";
+      ++wrong;
     }
   }
 }
