@@ -80,14 +80,6 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
-// "x:row" as prefix "x" and local name "row"; a name without a prefix has
-// none.
-void SplitName(std::string_view name, std::string_view& ns, std::string_view& local) {
-  const std::size_t colon = name.rfind(':');
-  ns = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-  local = colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 // The code point of a UTF-8 sequence of n bytes, already checked.
 char32_t DecodeUtf8(const unsigned char* p, std::size_t n) {
   char32_t c = n == 2 ? p[0] & 0x1F : n == 3 ? p[0] & 0x0F : p[0] & 0x07;
@@ -170,8 +162,8 @@ const char* PlainDeclarationEnd(const char* p, const char* end) {
 
 }  // namespace
 
-XmlScanner::XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler)
-    : input_(std::move(input)), handler_(handler) {}
+XmlScanner::XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits)
+    : input_(std::move(input)), handler_(handler), limits_(limits) {}
 
 XmlScanner::~XmlScanner() = default;
 
@@ -183,24 +175,57 @@ void XmlScanner::Suspend() {
   }
 }
 
+void XmlScanner::Position::Pass(const char* p, const char* end) {
+  if (p == end) return;
+  if (afterCr && *p == '\n') ++p;  // a CR LF the buffer cut in two
+  afterCr = false;
+  const char* lineStart = p;  // of the last line begun in [p, end)
+  const auto newLine = [&](const char* at) {
+    ++line;
+    column = 0;
+    lineStart = at + 1;
+  };
+  if (std::memchr(p, '\r', static_cast<std::size_t>(end - p)) == nullptr) {
+    for (const char* at = p;
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))));
+         ++at)
+      newLine(at);
+  } else {
+    for (const char* at = p; at < end; ++at) {
+      if (*at == '\n' || *at == '\r') {
+        newLine(at);
+        if (*at == '\r' && at + 1 < end && at[1] == '\n') lineStart = ++at + 1;
+      }
+    }
+    afterCr = end[-1] == '\r';
+  }
+  // Characters: every byte but UTF-8's continuation bytes.
+  column += static_cast<std::uint64_t>(std::count_if(
+      lineStart, end, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+XmlScanner::Position XmlScanner::PositionAt(std::size_t offset) const {
+  Position at = counted_;
+  if (offset > mark_) at.Pass(buffer_.get() + mark_, buffer_.get() + std::min(offset, end_));
+  return at;
+}
+
+void XmlScanner::CountTo(std::size_t offset) {
+  counted_ = PositionAt(offset);
+  mark_ = offset;
+}
+
 std::string XmlScanner::Where() const {
   if (expat_) return expat_->Where();
-  const char* begin = buffer_.get();
-  const char* at = begin + std::min(errorAt_, end_);
-  const char* lineStart = at;
-  while (lineStart != begin && lineStart[-1] != '\n') --lineStart;
-  const std::size_t column =
-      static_cast<std::size_t>(at - lineStart) + (lineStart == begin ? columnBefore_ : 0);
+  const Position at = errorAt_ < mark_ ? tagPosition_ : PositionAt(errorAt_);
   const std::string label = input_->Label();
-  return (label.empty() ? "" : label + ", ") + "line " + std::to_string(Line()) + ", column " +
-         std::to_string(column + 1);
+  return (label.empty() ? "" : label + ", ") + "line " + std::to_string(at.line) + ", column " +
+         std::to_string(at.column + 1);
 }
 
 int XmlScanner::Line() const {
   if (expat_) return expat_->Line();
-  const char* begin = buffer_.get();
-  return static_cast<int>(linesBefore_ + std::count(begin, begin + std::min(errorAt_, end_), '\n') +
-                          1);
+  return static_cast<int>((errorAt_ < mark_ ? tagPosition_ : PositionAt(errorAt_)).line);
 }
 
 void XmlScanner::Refuse(const char* at, const std::string& why) {
@@ -208,8 +233,9 @@ void XmlScanner::Refuse(const char* at, const std::string& why) {
   throw Error(Error::Kind::Damaged, why + " (" + Where() + ")");
 }
 
-void XmlScanner::NotWellFormed(const char* at, const char* why) {
-  Refuse(at, std::string("the XML is not well-formed: ") + why);
+// In expat's words, from expat's own table, as XmlStream says them.
+void XmlScanner::NotWellFormed(const char* at, XML_Error error) {
+  Refuse(at, std::string("the XML is not well-formed: ") + XML_ErrorString(error));
 }
 
 void XmlScanner::FromHandler(const std::exception_ptr& error) {
@@ -225,7 +251,7 @@ void XmlScanner::FromHandler(const std::exception_ptr& error) {
 // text (CDATA included) may run on to 8 MiB.
 void XmlScanner::CheckTokenSize(const char* token, const char* end) {
   const bool markup = *token == '<' && !StartsWith(token, end, "<![CDATA[");
-  const std::size_t limit = markup ? XmlStream::kMaxToken : kMaxText;
+  const std::size_t limit = markup ? limits_.token : kMaxText;
   if (static_cast<std::size_t>(end - token) <= limit) return;
   errorAt_ = static_cast<std::size_t>(token - buffer_.get());
   throw Error(Error::Kind::TooLarge,
@@ -240,19 +266,8 @@ bool XmlScanner::ReadMore() {
   if (unfinished > 0) CheckTokenSize(buffer_.get() + pos_, buffer_.get() + end_);
   // Unfinished tokens are read on in doubling chunks: linear time for any length.
   const std::size_t chunk = std::max(kChunk, unfinished);
-  // Lines and the column of the bytes dropped, for Where().
-  const char* dropped = buffer_.get();
-  const char* lastLineEnd = nullptr;
-  for (const char* p = dropped;
-       pos_ > 0 &&
-       (p = static_cast<const char*>(std::memchr(p, '\n', dropped + pos_ - p))) != nullptr;
-       ++p) {
-    ++linesBefore_;
-    lastLineEnd = p;
-  }
-  columnBefore_ = lastLineEnd != nullptr
-                      ? static_cast<std::size_t>(dropped + pos_ - lastLineEnd - 1)
-                      : columnBefore_ + pos_;
+  // The place of the bytes kept, for Where().
+  if (pos_ > 0) CountTo(pos_);
   if (unfinished + chunk > capacity_) {
     auto larger = std::make_unique_for_overwrite<char[]>(unfinished + chunk);
     if (unfinished > 0) std::memcpy(larger.get(), buffer_.get() + pos_, unfinished);
@@ -262,6 +277,7 @@ bool XmlScanner::ReadMore() {
     std::memmove(buffer_.get(), buffer_.get() + pos_, unfinished);
   }
   errorAt_ = errorAt_ >= pos_ ? errorAt_ - pos_ : 0;
+  mark_ = 0;
   pos_ = 0;
   end_ = unfinished;
   // The chunk is filled whole (an input may give less at a time), so an
@@ -301,7 +317,7 @@ void XmlScanner::Start() {
     std::string head(begin, end_);
     expat_ = std::make_unique<XmlStream>(
         std::make_unique<ReplayInput>(std::move(head), std::move(input_)), handler_,
-        XmlNames::Prefixed);
+        XmlNames::Prefixed, nullptr, limits_);
     return;
   }
   pos_ = static_cast<std::size_t>(p - begin);
@@ -325,8 +341,8 @@ bool XmlScanner::Pump() {
 void XmlScanner::AtEnd() {
   if (done_) return;
   const char* at = buffer_.get() + pos_;
-  if (pos_ < end_) NotWellFormed(at, "unclosed token");
-  if (place_ != Place::Epilog) NotWellFormed(at, "no element found");
+  if (pos_ < end_) NotWellFormed(at, XML_ERROR_UNCLOSED_TOKEN);
+  if (place_ != Place::Epilog) NotWellFormed(at, XML_ERROR_NO_ELEMENTS);
   done_ = true;
 }
 
@@ -338,7 +354,7 @@ void XmlScanner::ScanTokens() {
   while (p < end && !suspended_) {
     const char* next = *p == '<' ? ScanMarkup(p, end) : ScanText(p, end);
     if (next == nullptr) break;  // the token runs on past what is read
-    if (static_cast<std::size_t>(next - p) > XmlStream::kMaxToken) CheckTokenSize(p, next);
+    if (static_cast<std::size_t>(next - p) > limits_.token) CheckTokenSize(p, next);
     p = next;
     pos_ = static_cast<std::size_t>(p - begin);
   }
@@ -373,7 +389,8 @@ const char* XmlScanner::ScanText(const char* p, const char* end) {
     // Outside the root element only white space may stand.
     for (const char* q = p; q < stop; ++q) {
       if (!Is(*q, kSpace)) {
-        NotWellFormed(q, place_ == Place::Prolog ? "syntax error" : "junk after document element");
+        NotWellFormed(
+            q, place_ == Place::Prolog ? XML_ERROR_SYNTAX : XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
       }
     }
     return stop;
@@ -407,17 +424,17 @@ void XmlScanner::DecodeText(const char* p, const char* end, std::string& out) {
       out += '\n';
       p += end - p >= 2 && p[1] == '\n' ? 2 : 1;
     } else if (c == ']') {
-      if (StartsWith(p, end, "]]>")) NotWellFormed(p, "not well-formed (invalid token)");
+      if (StartsWith(p, end, "]]>")) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
       out += ']';
       ++p;
     } else if (c >= 0x80) {
       const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p),
                                        reinterpret_cast<const unsigned char*>(end));
-      if (n == 0) NotWellFormed(p, "not well-formed (invalid token)");
+      if (n == 0) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
       out.append(p, n);
       p += n;
     } else {
-      NotWellFormed(p, "not well-formed (invalid token)");
+      NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
     }
   }
 }
@@ -439,18 +456,18 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
       else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
         digit = (c | 0x20) - 'a' + 10;
       else
-        NotWellFormed(at, "not well-formed (invalid token)");
+        NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
       value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-      if (value >= 0x110000) NotWellFormed(at, "reference to invalid character number");
+      if (value >= 0x110000) NotWellFormed(at, XML_ERROR_BAD_CHAR_REF);
     }
-    if (p == end || p == digits) NotWellFormed(at, "not well-formed (invalid token)");
-    if (!IsXmlCharacter(value)) NotWellFormed(at, "reference to invalid character number");
+    if (p == end || p == digits) NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
+    if (!IsXmlCharacter(value)) NotWellFormed(at, XML_ERROR_BAD_CHAR_REF);
     AppendUtf8(out, value);
     return p + 1;
   }
   const char* nameEnd = ScanName(p, end);
   if (nameEnd == nullptr || nameEnd == end || *nameEnd != ';')
-    NotWellFormed(at, "not well-formed (invalid token)");
+    NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
   const std::string_view name(p, nameEnd - p);
   static constexpr std::pair<std::string_view, char> kPredefined[] = {
       {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
@@ -460,7 +477,7 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
       return nameEnd + 1;
     }
   }
-  NotWellFormed(at, "undefined entity");
+  NotWellFormed(at, XML_ERROR_UNDEFINED_ENTITY);
 }
 
 // The rest of ScanName: a name outside ASCII, at the end of what is read, or
@@ -468,7 +485,7 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
 // first that is none of a name's ends it, for the caller to judge.
 const char* XmlScanner::ScanNameSlowly(const char* p, const char* end) {
   const char* start = p;
-  if (p < end && !Is(*p, kNameStart | kHigh)) NotWellFormed(p, "not well-formed (invalid token)");
+  if (p < end && !Is(*p, kNameStart | kHigh)) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
   while (p < end) {
     if (!Is(*p, kHigh)) {
       if (!Is(*p, p == start ? kNameStart : kName)) break;
@@ -486,7 +503,7 @@ const char* XmlScanner::ScanNameSlowly(const char* p, const char* end) {
     p += n;
   }
   if (p == end && !eof_) return nullptr;
-  if (p == start) NotWellFormed(p, "not well-formed (invalid token)");
+  if (p == start) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
   return p;
 }
 
@@ -497,10 +514,10 @@ void XmlScanner::CheckCharacters(const char* p, const char* end) {
     if (c >= 0x80) {
       const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p),
                                        reinterpret_cast<const unsigned char*>(end));
-      if (n == 0) NotWellFormed(p, "not well-formed (invalid token)");
+      if (n == 0) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
       p += n;
     } else {
-      if (c < 0x20 && !Is(*p, kSpace)) NotWellFormed(p, "not well-formed (invalid token)");
+      if (c < 0x20 && !Is(*p, kSpace)) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
       ++p;
     }
   }
@@ -508,7 +525,7 @@ void XmlScanner::CheckCharacters(const char* p, const char* end) {
 
 const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
   if (end - p < 2) {
-    if (eof_) NotWellFormed(p, "unclosed token");
+    if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
   }
   switch (p[1]) {
@@ -524,7 +541,7 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
         Refuse(p, std::string("a document type declaration (DTD) is not allowed in ") +
                       input_->Kind());
       }
-      NotWellFormed(p, "not well-formed (invalid token)");
+      NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
     default:
       return ScanStartTag(p, end);
   }
@@ -555,33 +572,30 @@ void XmlScanner::DecodeValueInPlace(char* v, char* close) {
   *out = '\0';
 }
 
-const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
-  const char* tag = p;
-  const char* nameEnd = ScanName(p + 1, end);
-  if (nameEnd == nullptr) return nullptr;
-  const std::string_view name(p + 1, nameEnd - p - 1);
-  // The tag is checked whole first; only then are its attributes ended by
-  // '\0' and their values decoded where they stand (never longer than
-  // written), so an unfinished tag is scanned again as it was.
+// Finds the end of the start tag at tag and checks it whole, as expat's
+// tokenizer does: its name, and each attribute's name, '=' and quoted value,
+// every character and reference of it. The attributes' places go to
+// spans_. The end, or null when the bytes read end inside it.
+const char* XmlScanner::FindStartTagEnd(const char* tag, const char* end, const char* nameEnd,
+                                        bool& empty) {
+  const auto cut = [&]() -> const char* {
+    if (eof_) NotWellFormed(tag, XML_ERROR_UNCLOSED_TOKEN);
+    return nullptr;
+  };
   spans_.clear();
   const char* q = nameEnd;
-  bool empty = false;
   for (;;) {
-    if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
-    if (*q == '>') {
-      ++q;
-      break;
-    }
+    if (q >= end) return cut();
+    if (*q == '>') return q + 1;
     if (*q == '/') {
-      if (q + 1 >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
-      if (q[1] != '>') NotWellFormed(q, "not well-formed (invalid token)");
-      q += 2;
+      if (q + 1 >= end) return cut();
+      if (q[1] != '>') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
       empty = true;
-      break;
+      return q + 2;
     }
-    if (!Is(*q, kSpace)) NotWellFormed(q, "not well-formed (invalid token)");
+    if (!Is(*q, kSpace)) NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
     while (q < end && Is(*q, kSpace)) ++q;
-    if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
+    if (q >= end) return cut();
     if (*q == '>' || *q == '/') continue;
     // name S? = S? "value"
     AttributeSpan span{};
@@ -590,82 +604,124 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
     if (q == nullptr) return nullptr;
     span.nameEnd = static_cast<std::size_t>(q - tag);
     while (q < end && Is(*q, kSpace)) ++q;
-    if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
-    if (*q != '=') NotWellFormed(q, "not well-formed (invalid token)");
+    if (q >= end) return cut();
+    if (*q != '=') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
     ++q;
     while (q < end && Is(*q, kSpace)) ++q;
-    if (q >= end) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
-    if (*q != '"' && *q != '\'') NotWellFormed(q, "not well-formed (invalid token)");
+    if (q >= end) return cut();
+    if (*q != '"' && *q != '\'') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
     const char quote = *q++;
     const char* close = static_cast<const char*>(std::memchr(q, quote, end - q));
-    if (close == nullptr) return eof_ ? (NotWellFormed(tag, "unclosed token"), nullptr) : nullptr;
+    if (close == nullptr) return cut();
     span.value = static_cast<std::size_t>(q - tag);
     span.valueEnd = static_cast<std::size_t>(close - tag);
-    span.plain = true;
-    for (const char* v = q; v < close;) {
-      while (v < close && Is(*v, kPlainValue)) ++v;
-      if (v == close) break;
-      span.plain = false;
-      const unsigned char c = static_cast<unsigned char>(*v);
-      if (c == '&') {
-        text_.clear();
-        v = DecodeReference(v, close, text_);
-      } else if (c == '\r' || c == '\t' || c == '\n') {
-        ++v;
-      } else if (c >= 0x80) {
-        const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(v),
-                                         reinterpret_cast<const unsigned char*>(close));
-        if (n == 0) NotWellFormed(v, "not well-formed (invalid token)");
-        v += n;
-      } else {
-        NotWellFormed(v, "not well-formed (invalid token)");
-      }
-    }
+    span.plain = CheckValue(q, close);
     spans_.push_back(span);
     q = close + 1;
   }
+}
 
-  char* base = buffer_.get() + (tag - buffer_.get());
+// Checks an attribute value's characters and references; true when it has
+// nothing to decode.
+bool XmlScanner::CheckValue(const char* v, const char* close) {
+  bool plain = true;
+  while (v < close) {
+    while (v < close && Is(*v, kPlainValue)) ++v;
+    if (v == close) break;
+    plain = false;
+    const unsigned char c = static_cast<unsigned char>(*v);
+    if (c == '&') {
+      text_.clear();
+      v = DecodeReference(v, close, text_);
+    } else if (c == '\r' || c == '\t' || c == '\n') {
+      ++v;
+    } else if (c >= 0x80) {
+      const std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(v),
+                                       reinterpret_cast<const unsigned char*>(close));
+      if (n == 0) NotWellFormed(v, XML_ERROR_INVALID_TOKEN);
+      v += n;
+    } else {
+      NotWellFormed(v, XML_ERROR_INVALID_TOKEN);
+    }
+  }
+  return plain;
+}
+
+// Each attribute's name once: the second of a name is refused where it
+// stands, as expat refuses it.
+void XmlScanner::CheckDuplicates(const char* tag) {
+  const auto name = [&](const AttributeSpan& a) {
+    return std::string_view(tag + a.name, a.nameEnd - a.name);
+  };
+  const std::size_t count = spans_.size();
+  if (count < 2) return;
+  const AttributeSpan* second = nullptr;  // the first name given again, where it is again
+  if (count <= 8) {
+    for (std::size_t i = 1; i < count && second == nullptr; ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (name(spans_[i]) == name(spans_[j])) second = &spans_[i];
+  } else {
+    sorted_.clear();
+    for (const AttributeSpan& a : spans_) sorted_.push_back(&a);
+    std::sort(sorted_.begin(), sorted_.end(), [&](const AttributeSpan* a, const AttributeSpan* b) {
+      return name(*a) != name(*b) ? name(*a) < name(*b) : a < b;
+    });
+    for (std::size_t i = 1; i < sorted_.size(); ++i) {
+      if (name(*sorted_[i]) == name(*sorted_[i - 1]) && (second == nullptr || sorted_[i] < second))
+        second = sorted_[i];
+    }
+  }
+  if (second != nullptr) NotWellFormed(tag + second->name, XML_ERROR_DUPLICATE_ATTRIBUTE);
+}
+
+// Ends the attributes' names and values with '\0' where they stand and
+// decodes the values that need it (never longer than written), for the
+// handler.
+void XmlScanner::PrepareAttributes(char* tag) {
   attributes_.clear();
   for (const AttributeSpan& span : spans_) {
-    base[span.nameEnd] = '\0';
+    tag[span.nameEnd] = '\0';
     if (span.plain) {
-      base[span.valueEnd] = '\0';  // the closing quote
+      tag[span.valueEnd] = '\0';  // the closing quote
     } else {
-      DecodeValueInPlace(base + span.value, base + span.valueEnd);
+      DecodeValueInPlace(tag + span.value, tag + span.valueEnd);
     }
-    attributes_.push_back(base + span.name);
-    attributes_.push_back(base + span.value);
-  }
-  if (place_ == Place::Epilog) NotWellFormed(tag, "junk after document element");
-  place_ = Place::Content;
-  if (depth_ >= static_cast<std::size_t>(XmlStream::kMaxDepth)) {
-    Refuse(tag, "elements are nested more than " + std::to_string(XmlStream::kMaxDepth) + " deep");
-  }
-  // The names of the attributes, each once; pointers to them and their values.
-  const std::size_t count = attributes_.size() / 2;
-  const auto less = [](const char* x, const char* y) { return std::strcmp(x, y) < 0; };
-  if (count > 1 && count <= 8) {
-    for (std::size_t i = 0; i < count; ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (attributes_[2 * i][0] == attributes_[2 * j][0] &&
-            std::strcmp(attributes_[2 * i], attributes_[2 * j]) == 0)
-          NotWellFormed(tag, "duplicate attribute");
-  } else if (count > 8) {
-    names_.clear();
-    for (std::size_t i = 0; i < count; ++i) names_.push_back(attributes_[2 * i]);
-    std::sort(names_.begin(), names_.end(), less);
-    const auto same = [](const char* x, const char* y) { return std::strcmp(x, y) == 0; };
-    if (std::adjacent_find(names_.begin(), names_.end(), same) != names_.end())
-      NotWellFormed(tag, "duplicate attribute");
+    attributes_.push_back(tag + span.name);
+    attributes_.push_back(tag + span.value);
   }
   attributes_.push_back(nullptr);
+}
+
+const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
+  const char* tag = p;
+  const char* nameEnd = ScanName(p + 1, end);
+  if (nameEnd == nullptr) return nullptr;
+  bool empty = false;
+  const char* q = FindStartTagEnd(tag, end, nameEnd, empty);
+  if (q == nullptr) return nullptr;
+  CheckDuplicates(tag);
+  if (place_ == Place::Epilog) NotWellFormed(tag, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
+  place_ = Place::Content;
+  if (depth_ >= limits_.depth) {
+    Refuse(tag, "elements are nested more than " + std::to_string(limits_.depth) + " deep");
+  }
+  // Preparing the attributes changes the tag's bytes: where it holds a line
+  // end or a value to decode, its place and the place after it are counted
+  // first, from the bytes as read.
+  const auto tagSize = static_cast<std::size_t>(q - tag);
+  if (std::any_of(spans_.begin(), spans_.end(), [](const AttributeSpan& a) { return !a.plain; }) ||
+      std::memchr(tag, '\n', tagSize) != nullptr || std::memchr(tag, '\r', tagSize) != nullptr) {
+    tagPosition_ = PositionAt(static_cast<std::size_t>(tag - buffer_.get()));
+    CountTo(static_cast<std::size_t>(q - buffer_.get()));
+  }
+  PrepareAttributes(buffer_.get() + (tag - buffer_.get()));
+  const std::string_view name(tag + 1, nameEnd - tag - 1);
   if (depth_ == open_.size()) open_.emplace_back();
   if (open_[depth_] != name) open_[depth_].assign(name);  // mostly the same name again
   ++depth_;
 
   std::string_view ns, local;
-  SplitName(name, ns, local);
+  SplitXmlName(name, ':', ns, local);
   pos_ = static_cast<std::size_t>(q - buffer_.get());
   errorAt_ = static_cast<std::size_t>(tag - buffer_.get());
   try {
@@ -686,13 +742,13 @@ const char* XmlScanner::ScanEndTag(const char* p, const char* end) {
   if (nameEnd == nullptr) return nullptr;
   const char* q = nameEnd;
   while (q < end && Is(*q, kSpace)) ++q;
-  if (q >= end) return eof_ ? (NotWellFormed(p, "unclosed token"), nullptr) : nullptr;
-  if (*q != '>') NotWellFormed(q, "not well-formed (invalid token)");
+  if (q >= end) return eof_ ? (NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN), nullptr) : nullptr;
+  if (*q != '>') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
   const std::string_view name(p + 2, nameEnd - p - 2);
-  if (depth_ == 0 || open_[depth_ - 1] != name) NotWellFormed(p, "mismatched tag");
+  if (depth_ == 0 || open_[depth_ - 1] != name) NotWellFormed(p + 2, XML_ERROR_TAG_MISMATCH);
   --depth_;
   std::string_view ns, local;
-  SplitName(name, ns, local);
+  SplitXmlName(name, ':', ns, local);
   errorAt_ = static_cast<std::size_t>(p - buffer_.get());
   try {
     handler_.EndElement(ns, local);
@@ -708,11 +764,11 @@ const char* XmlScanner::ScanComment(const char* p, const char* end) {
   // "--" may stand only where the comment ends.
   const std::size_t dashes = std::string_view(body, end - body).find("--");
   if (dashes == std::string_view::npos || end - (body + dashes) < 3) {
-    if (eof_) NotWellFormed(p, "unclosed token");
+    if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
   }
   const char* close = body + dashes;
-  if (close[2] != '>') NotWellFormed(close, "not well-formed (invalid token)");
+  if (close[2] != '>') NotWellFormed(close, XML_ERROR_INVALID_TOKEN);
   CheckCharacters(body, close);
   return close + 3;
 }
@@ -723,15 +779,15 @@ const char* XmlScanner::ScanInstruction(const char* p, const char* end) {
   const std::string_view target(p + 2, nameEnd - p - 2);
   if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
       (target[2] | 0x20) == 'l') {
-    NotWellFormed(p, "XML or text declaration not at start of entity");
+    NotWellFormed(p, XML_ERROR_MISPLACED_XML_PI);
   }
   const char* q = nameEnd;
-  if (end - q < 2) return eof_ ? (NotWellFormed(p, "unclosed token"), nullptr) : nullptr;
+  if (end - q < 2) return eof_ ? (NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN), nullptr) : nullptr;
   if (q[0] == '?' && q[1] == '>') return q + 2;
-  if (!Is(*q, kSpace)) NotWellFormed(q, "not well-formed (invalid token)");
+  if (!Is(*q, kSpace)) NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
   const std::size_t close = std::string_view(q, end - q).find("?>");
   if (close == std::string_view::npos) {
-    if (eof_) NotWellFormed(p, "unclosed token");
+    if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
   }
   CheckCharacters(q, q + close);
@@ -742,7 +798,7 @@ const char* XmlScanner::ScanCdata(const char* p, const char* end) {
   const char* body = p + 9;
   const std::size_t length = std::string_view(body, end - body).find("]]>");
   if (length == std::string_view::npos) {
-    if (eof_) NotWellFormed(p, "unclosed CDATA section");
+    if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_CDATA_SECTION);
     return nullptr;
   }
   const char* bracket = body + length;

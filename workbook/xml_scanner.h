@@ -8,9 +8,8 @@
 // unbalanced tags, duplicate attributes, characters XML does not allow, bad
 // UTF-8, character references to no XML character, a tag, comment or
 // instruction over 1 MiB and a text over 8 MiB. A name outside ASCII is
-// judged by the tables of name characters expat judges by. A part in another encoding than UTF-8, or whose
-// XML declaration is not of the plain form Excel writes, is handed to expat
-// whole.
+// judged by the tables of name characters expat judges by. A part in another encoding than UTF-8,
+// or whose XML declaration is not of the plain form Excel writes, is handed to expat whole.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +27,7 @@ class XmlScanner : public XmlParser {
   static constexpr std::size_t kChunk = 16 * 1024;
   static constexpr std::size_t kMaxText = std::size_t{8} << 20;
 
-  XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler);
+  XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits = {});
   ~XmlScanner() override;
   XmlScanner(const XmlScanner&) = delete;
   XmlScanner& operator=(const XmlScanner&) = delete;
@@ -49,6 +48,10 @@ class XmlScanner : public XmlParser {
   const char* ScanMarkup(const char* p, const char* end);
   const char* ScanText(const char* p, const char* end);
   const char* ScanStartTag(const char* p, const char* end);
+  const char* FindStartTagEnd(const char* tag, const char* end, const char* nameEnd, bool& empty);
+  bool CheckValue(const char* v, const char* close);
+  void CheckDuplicates(const char* tag);
+  void PrepareAttributes(char* tag);
   const char* ScanEndTag(const char* p, const char* end);
   const char* ScanComment(const char* p, const char* end);
   const char* ScanInstruction(const char* p, const char* end);
@@ -61,20 +64,32 @@ class XmlScanner : public XmlParser {
   void CheckCharacters(const char* p, const char* end);
   void Emit(std::string_view text);
   [[noreturn]] void Refuse(const char* at, const std::string& why);
-  [[noreturn]] void NotWellFormed(const char* at, const char* why);
+  [[noreturn]] void NotWellFormed(const char* at, XML_Error error);
   [[noreturn]] void FromHandler(const std::exception_ptr& error);
 
   std::unique_ptr<XmlInput> input_;
   XmlHandler& handler_;
+  XmlLimits limits_;
   std::unique_ptr<XmlStream> expat_;  // for a part the scanner leaves to expat
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
-  std::size_t pos_ = 0;            // the next byte to scan
-  std::size_t end_ = 0;            // the end of the bytes read
-  std::uint64_t linesBefore_ = 0;  // line ends in the bytes dropped from the buffer
-  std::size_t columnBefore_ = 0;   // bytes of the line buffer_[0] is on, before it
-  std::size_t errorAt_ = 0;        // where Where() points
+  std::size_t pos_ = 0;  // the next byte to scan
+  std::size_t end_ = 0;  // the end of the bytes read
+  // A place as expat counts it: CR, LF and CR LF each end a line, and a
+  // column counts characters, not bytes.
+  struct Position {
+    std::uint64_t line = 1, column = 0;
+    bool afterCr = false;  // a CR ended the bytes counted: an LF next is its
+    void Pass(const char* p, const char* end);
+  };
+  Position PositionAt(std::size_t offset) const;
+  // Counts positions up to offset while the bytes there are as read.
+  void CountTo(std::size_t offset);
+  Position counted_;         // of buffer_[mark_]
+  std::size_t mark_ = 0;     // bytes before it may have been changed in place
+  Position tagPosition_;     // of a start tag changed in place, for its errors
+  std::size_t errorAt_ = 0;  // where Where() points
   bool started_ = false;
   bool eof_ = false;
   bool done_ = false;
@@ -91,7 +106,7 @@ class XmlScanner : public XmlParser {
   };
   std::vector<AttributeSpan> spans_;
   std::vector<const char*> attributes_;
-  std::vector<const char*> names_;  // of a tag's many attributes, sorted
+  std::vector<const AttributeSpan*> sorted_;  // of a tag's many attributes, by name
 };
 
 }  // namespace workbook

@@ -12,20 +12,11 @@ namespace {
 constexpr char kUriSeparator = ' ';
 }  // namespace
 
-void SplitXmlName(const char* name, char separator, std::string_view& ns, std::string_view& local) {
-  // One pass: the end of the name and its last separator.
-  const char* sep = nullptr;
-  const char* end = name;
-  for (; *end != '\0'; ++end) {
-    if (*end == separator) sep = end;
-  }
-  if (sep == nullptr) {
-    ns = {};
-    local = std::string_view(name, static_cast<std::size_t>(end - name));
-  } else {
-    ns = std::string_view(name, static_cast<std::size_t>(sep - name));
-    local = std::string_view(sep + 1, static_cast<std::size_t>(end - sep - 1));
-  }
+void SplitXmlName(std::string_view name, char separator, std::string_view& ns,
+                  std::string_view& local) {
+  const std::size_t at = name.rfind(separator);
+  ns = at == std::string_view::npos ? std::string_view() : name.substr(0, at);
+  local = at == std::string_view::npos ? name : name.substr(at + 1);
 }
 
 const char* XmlAttributes::Get(std::string_view local, std::string_view ns) const {
@@ -40,9 +31,10 @@ const char* XmlAttributes::Get(std::string_view local, std::string_view ns) cons
 }
 
 XmlStream::XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNames names,
-                     const char* encoding)
+                     const char* encoding, XmlLimits limits)
     : input_(std::move(input)),
       handler_(handler),
+      limits_(limits),
       separator_(names == XmlNames::Resolved ? kUriSeparator : ':'),
       parser_(names == XmlNames::Resolved ? XML_ParserCreateNS(encoding, kUriSeparator)
                                           : XML_ParserCreate(encoding)) {
@@ -100,7 +92,7 @@ bool XmlStream::Pump() {
     // Inflate straight into expat's own buffer: nothing is copied, and a
     // suspended parse resumes in place. While a token stays unfinished the
     // chunk grows with it, so expat's rescans of it add up to twice its size.
-    const std::size_t toCap = unfinished_ < kMaxToken ? kMaxToken + 1 - unfinished_ : 1;
+    const std::size_t toCap = unfinished_ < limits_.token ? limits_.token + 1 - unfinished_ : 1;
     const std::size_t chunk = std::max(kChunk, std::min(unfinished_, toCap));
     // Room for the bytes the UTF-16 guard held back from the last chunk.
     auto* buffer = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(chunk + 3)));
@@ -119,10 +111,10 @@ bool XmlStream::Pump() {
     status = XML_ParseBuffer(parser_, static_cast<int>(n), lastFed_ ? XML_TRUE : XML_FALSE);
     // No event in all the bytes fed since: one token spans all of them.
     unfinished_ = events_ == eventsBefore ? unfinished_ + n : 0;
-    if (unfinished_ > kMaxToken && !pending_ && status == XML_STATUS_OK) {
+    if (unfinished_ > limits_.token && !pending_ && status == XML_STATUS_OK) {
       throw Error(Error::Kind::TooLarge,
                   "a tag, comment or processing instruction runs on for more than " +
-                      std::to_string(kMaxToken >> 20) + " MiB (" + Where() + ")");
+                      std::to_string(limits_.token >> 20) + " MiB (" + Where() + ")");
     }
   }
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
@@ -142,9 +134,9 @@ bool XmlStream::Pump() {
 void XmlStream::OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
   auto* s = static_cast<XmlStream*>(self);
   ++s->events_;
-  if (++s->depth_ > kMaxDepth) {
+  if (++s->depth_ > s->limits_.depth) {
     s->Trap(Error::Kind::Damaged,
-            "elements are nested more than " + std::to_string(kMaxDepth) + " deep");
+            "elements are nested more than " + std::to_string(s->limits_.depth) + " deep");
     return;
   }
   std::string_view ns, local;

@@ -19,9 +19,21 @@
 
 namespace workbook {
 
-// Splits an expat name ("uri local", or "prefix:local" with ':' as the
-// separator) into its namespace and local name.
-void SplitXmlName(const char* name, char separator, std::string_view& ns, std::string_view& local);
+// Splits a name ("uri local" as expat resolves it, or "prefix:local" with
+// ':' as the separator) into its namespace and local name; both parsers
+// split names so.
+void SplitXmlName(std::string_view name, char separator, std::string_view& ns,
+                  std::string_view& local);
+
+// The limits both parsers hold a part to, each applied to the same things
+// (the differential fuzz target scales them down to reach them).
+struct XmlLimits {
+  // A tag with its attributes, a comment, a processing instruction, a
+  // reference, or a run of white space outside the root element.
+  std::size_t token = std::size_t{1} << 20;
+  // Elements open at once.
+  std::size_t depth = 256;
+};
 
 // How element and attribute names reach the handler: with their namespace
 // URI resolved (ns is the URI), or as written (ns is the prefix, if any),
@@ -106,20 +118,15 @@ class XmlParser {
 
 class XmlStream : public XmlParser {
  public:
-  static constexpr int kMaxDepth = 256;
   // Bytes inflated and parsed at a time. Small: a caller that wants one row
   // inflates little more, and the rows a chunk completes wait in memory.
   static constexpr std::size_t kChunk = 4 * 1024;
-  // The longest token parsed. Expat scans an unfinished token again from
-  // its start each time more input comes, so while one is open the input
-  // is fed in doubling chunks (linear time for any length) and refused
-  // once it passes this.
-  static constexpr std::size_t kMaxToken = 1 << 20;
 
   // encoding, when given, is the document's whatever its declaration says
   // ("UTF-16" for a text with a UTF-16 byte order mark).
   XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler,
-            XmlNames names = XmlNames::Resolved, const char* encoding = nullptr);
+            XmlNames names = XmlNames::Resolved, const char* encoding = nullptr,
+            XmlLimits limits = {});
   ~XmlStream();
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
@@ -143,9 +150,10 @@ class XmlStream : public XmlParser {
 
   std::unique_ptr<XmlInput> input_;
   XmlHandler& handler_;
+  XmlLimits limits_;
   char separator_;
   XML_Parser parser_;
-  int depth_ = 0;
+  std::size_t depth_ = 0;
   std::uint64_t events_ = 0;    // handler calls so far
   std::size_t unfinished_ = 0;  // bytes fed since expat last reported anything
   bool done_ = false;

@@ -93,8 +93,45 @@ TEST(XmlScanner, NameCharactersAreTheOnesExpatTakes) {
     if (workbook::IsXmlNameStartOutsideAscii(c) != start ||
         workbook::IsXmlNameCharOutsideAscii(c) != name) {
       ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << ": expat takes it "
-                    << (start ? "first" : name ? "after the first" : "nowhere") << " in a name";
+                    << (start  ? "first"
+                        : name ? "after the first"
+                               : "nowhere")
+                    << " in a name";
       ++wrong;
+    }
+  }
+}
+
+// Where a part is refused, as expat counts it: CR, LF and CR LF each end a
+// line (in attribute values too, where a reference to one does not), and a
+// column counts characters.
+TEST(XmlScanner, SaysWhereAsExpatCountsLinesAndColumns) {
+  const auto where = [](const std::string& reason) {
+    const std::size_t at = reason.rfind("line ");
+    return at == std::string::npos ? reason : reason.substr(at);
+  };
+  const std::string cases[] = {
+      "<a>\x01</a>",
+      "\xEF\xBB\xBF<a>\x01</a>",
+      "<a>\xC3\xA9\xE4\xB8\xAD\x01</a>",
+      "<a>\r\r\x01</a>",
+      "<a>\r\n\x01</a>",
+      "<a>\n\r\r\n\n\x01</a>",
+      "<a x='1\n2'>\x01</a>",
+      "<a x='1\r\n2' y='&#10;&#13;'>\n\x01</a>",
+      "<a x\n=\r'1'\r\ny='2'>\x01</a>",
+      "<a x='&#233;&amp;'>\xC3\xA9\x01</a>",
+      "<a>\n<b>\n</a></b>",
+      "<a x='1' x='2'\n/>",
+      "<a><!-- \xC3\xA9\n --><b/>\n<c>\xC3\xA9</d></a>",
+  };
+  for (const std::string& xml : cases) {
+    const auto expat = ParseXmlEvents(XmlParserKind::Expat, xml);
+    ASSERT_TRUE(expat.refused) << xml;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+      const auto scanner = ParseXmlEvents(XmlParserKind::Scanner, xml, piece);
+      EXPECT_EQ(where(scanner.text), where(expat.text))
+          << "piece " << piece << ": " << scanner.text << " / " << expat.text;
     }
   }
 }
@@ -151,7 +188,7 @@ TEST(XmlScanner, RefusesWhatExpatRefusesSayingWhyAndWhere) {
       {"a reference past Unicode", "<a>&#1114112;</a>", "reference to invalid character"},
       {"a reference without digits", "<a x=\"&#;\"/>", "invalid token"},
       {"mismatched tags", "<a>\n<b>\n</a></b>",
-       "mismatched tag (part 'test.xml', line 3, column 1)"},
+       "mismatched tag (part 'test.xml', line 3, column 3)"},
       {"a duplicate attribute", "<a x=\"1\" y=\"2\" x=\"3\"/>", "duplicate attribute"},
       {"no space between attributes", "<a x=\"1\"y=\"2\"/>", "invalid token"},
       {"'<' in an attribute", "<a x=\"<\"/>", "invalid token"},
