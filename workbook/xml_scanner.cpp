@@ -247,23 +247,18 @@ void XmlScanner::FromHandler(const std::exception_ptr& error) {
   }
 }
 
-// As XmlStream, no tag, comment or instruction may run on past 1 MiB; a
-// text (CDATA included) may run on to 8 MiB.
+// A token (a tag, comment, instruction or reference) runs on past the
+// limit: refused where it begins. Text is no token; it goes to the handler
+// in pieces, as expat gives it.
 void XmlScanner::CheckTokenSize(const char* token, const char* end) {
-  const bool markup = *token == '<' && !StartsWith(token, end, "<![CDATA[");
-  const std::size_t limit = markup ? limits_.token : kMaxText;
-  if (static_cast<std::size_t>(end - token) <= limit) return;
+  if (static_cast<std::size_t>(end - token) <= limits_.token) return;
   errorAt_ = static_cast<std::size_t>(token - buffer_.get());
-  throw Error(Error::Kind::TooLarge,
-              std::string(markup ? "a tag, comment or processing instruction" : "a text") +
-                  " runs on for more than " + std::to_string(limit >> 20) + " MiB (" + Where() +
-                  ")");
+  throw Error(Error::Kind::TooLarge, TokenTooLong(limits_) + " (" + Where() + ")");
 }
 
-// Reads the next chunk, keeping the bytes not yet scanned; false at the end.
 bool XmlScanner::ReadMore() {
   const std::size_t unfinished = end_ - pos_;
-  if (unfinished > 0) CheckTokenSize(buffer_.get() + pos_, buffer_.get() + end_);
+  if (unfinished > 0) CheckTokenSize(buffer_.get() + pos_, buffer_.get() + end_);  // or a tail
   // Unfinished tokens are read on in doubling chunks: linear time for any length.
   const std::size_t chunk = std::max(kChunk, unfinished);
   // The place of the bytes kept, for Where().
@@ -341,7 +336,9 @@ bool XmlScanner::Pump() {
 void XmlScanner::AtEnd() {
   if (done_) return;
   const char* at = buffer_.get() + pos_;
+  if (inCdata_) NotWellFormed(buffer_.get() + end_, XML_ERROR_UNCLOSED_CDATA_SECTION);
   if (pos_ < end_) NotWellFormed(at, XML_ERROR_UNCLOSED_TOKEN);
+  EndSpace(at);
   if (place_ != Place::Epilog) NotWellFormed(at, XML_ERROR_NO_ELEMENTS);
   done_ = true;
 }
@@ -352,9 +349,12 @@ void XmlScanner::ScanTokens() {
   const char* end = begin + end_;
   const char* p = begin + pos_;
   while (p < end && !suspended_) {
-    const char* next = *p == '<' ? ScanMarkup(p, end) : ScanText(p, end);
+    const bool markup = !inCdata_ && *p == '<';
+    const char* next = inCdata_ ? ScanCdataText(p, end)
+                       : markup ? ScanMarkup(p, end)
+                                : ScanText(p, end);
     if (next == nullptr) break;  // the token runs on past what is read
-    if (static_cast<std::size_t>(next - p) > limits_.token) CheckTokenSize(p, next);
+    if (markup) CheckTokenSize(p, next);
     p = next;
     pos_ = static_cast<std::size_t>(p - begin);
   }
@@ -381,21 +381,53 @@ inline const char* XmlScanner::ScanName(const char* p, const char* end) {
   return ScanNameSlowly(p, end);
 }
 
+// Where a text that the bytes read end inside may be cut now: before a
+// reference not yet ended, a character not yet whole, and a CR or ']' whose
+// meaning the next bytes give.
+const char* XmlScanner::TextCut(const char* p, const char* end) {
+  const char* cut = end;
+  const char* amp =
+      static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
+  while (amp != nullptr) {
+    const auto* semicolon =
+        static_cast<const char*>(std::memchr(amp, ';', static_cast<std::size_t>(end - amp)));
+    if (semicolon == nullptr) {
+      cut = amp;
+      break;
+    }
+    amp = static_cast<const char*>(
+        std::memchr(semicolon, '&', static_cast<std::size_t>(end - semicolon)));
+  }
+  // A character cut in two.
+  for (const char* q = cut; q > p && cut - q < 4;) {
+    const auto b = static_cast<unsigned char>(*--q);
+    if (b < 0x80) break;
+    if (b >= 0xC0) {
+      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      if (static_cast<std::size_t>(cut - q) < need) cut = q;
+      break;
+    }
+  }
+  for (int k = 0; k < 2 && cut > p && (cut[-1] == '\r' || cut[-1] == ']'); ++k) --cut;
+  return cut;
+}
+
 const char* XmlScanner::ScanText(const char* p, const char* end) {
   const char* lt = static_cast<const char*>(std::memchr(p, '<', end - p));
-  if (lt == nullptr && !eof_) return nullptr;
   const char* stop = lt != nullptr ? lt : end;
-  if (place_ != Place::Content) {
-    // Outside the root element only white space may stand.
-    for (const char* q = p; q < stop; ++q) {
-      if (!Is(*q, kSpace)) {
-        NotWellFormed(
-            q, place_ == Place::Prolog ? XML_ERROR_SYNTAX : XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
-      }
+  if (place_ != Place::Content) return ScanSpace(p, stop, lt != nullptr);
+  if (lt == nullptr) {
+    // A text that runs on goes to the handler in pieces, as expat gives it.
+    stop = eof_ ? end : TextCut(p, end);
+    if (stop == p) {
+      if (*p == '&') CheckTokenSize(p, end);  // a reference that runs on
+      if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
+      return nullptr;
     }
-    return stop;
+    if (eof_) {  // a reference the end cuts off is an unclosed token
+      if (const char* cut = TextCut(p, end); cut < end && *cut == '&') stop = cut;
+    }
   }
-  if (lt == nullptr) return nullptr;  // an open element at the end: AtEnd says so
   const char* q = p;
   while (q < stop && Is(*q, kPlainText)) ++q;
   if (q == stop) {
@@ -406,6 +438,23 @@ const char* XmlScanner::ScanText(const char* p, const char* end) {
     Emit(text_);
   }
   return stop;
+}
+
+// White space outside the root element, read as it comes: a run longer than
+// the limit is refused where it ends (at the next token, or the end).
+const char* XmlScanner::ScanSpace(const char* p, const char* stop, bool ended) {
+  const char* q = p;
+  while (q < stop && Is(*q, kSpace)) ++q;
+  if (q < stop) {
+    NotWellFormed(q, place_ == Place::Prolog ? XML_ERROR_SYNTAX : XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
+  }
+  spaceRun_ += static_cast<std::size_t>(stop - p);
+  if (ended) EndSpace(stop);
+  return stop;
+}
+
+void XmlScanner::EndSpace(const char* at) {
+  if (std::exchange(spaceRun_, 0) > limits_.token) Refuse(at, SpaceTooLong(limits_));
 }
 
 // Appends the text of [p, end) to out: references resolved, line ends
@@ -419,7 +468,9 @@ void XmlScanner::DecodeText(const char* p, const char* end, std::string& out) {
     p = q;
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '&') {
+      const char* reference = p;
       p = DecodeReference(p, end, out);
+      CheckTokenSize(reference, p);  // "&#000...065;" is a token
     } else if (c == '\r') {
       out += '\n';
       p += end - p >= 2 && p[1] == '\n' ? 2 : 1;
@@ -536,7 +587,10 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
     case '!':
       if (end - p < 9 && !eof_) return nullptr;
       if (StartsWith(p, end, "<!--")) return ScanComment(p, end);
-      if (StartsWith(p, end, "<![CDATA[") && place_ == Place::Content) return ScanCdata(p, end);
+      if (StartsWith(p, end, "<![CDATA[") && place_ == Place::Content) {
+        inCdata_ = true;
+        return p + 9;
+      }
       if (StartsWith(p, end, "<!DOCTYPE") && place_ == Place::Prolog) {
         Refuse(p, std::string("a document type declaration (DTD) is not allowed in ") +
                       input_->Kind());
@@ -794,31 +848,44 @@ const char* XmlScanner::ScanInstruction(const char* p, const char* end) {
   return q + close + 2;
 }
 
-const char* XmlScanner::ScanCdata(const char* p, const char* end) {
-  const char* body = p + 9;
-  const std::size_t length = std::string_view(body, end - body).find("]]>");
-  if (length == std::string_view::npos) {
-    if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_CDATA_SECTION);
-    return nullptr;
+// A CDATA section's text, read as it comes, up to its "]]>"; line ends
+// normalised, every character checked.
+const char* XmlScanner::ScanCdataText(const char* p, const char* end) {
+  const std::size_t length = std::string_view(p, end - p).find("]]>");
+  const char* stop = length != std::string_view::npos ? p + length : end;
+  if (length == std::string_view::npos && !eof_) {
+    stop = end;  // keep what may begin "]]>", a CR LF or a character
+    for (int k = 0; k < 2 && stop > p && (stop[-1] == ']' || stop[-1] == '\r'); ++k) --stop;
+    for (const char* q = stop; q > p && stop - q < 4;) {
+      const auto b = static_cast<unsigned char>(*--q);
+      if (b < 0x80) break;
+      if (b >= 0xC0) {
+        if (static_cast<std::size_t>(stop - q) < (b >= 0xF0 ? 4u : b >= 0xE0 ? 3u : 2u)) stop = q;
+        break;
+      }
+    }
+    if (stop == p) return nullptr;
   }
-  const char* bracket = body + length;
-  CheckCharacters(body, bracket);
-  // Line ends are normalised here too.
-  if (std::memchr(body, '\r', bracket - body) == nullptr) {
-    if (bracket != body) Emit(std::string_view(body, bracket - body));
+  if (length == std::string_view::npos && eof_)
+    NotWellFormed(end, XML_ERROR_UNCLOSED_CDATA_SECTION);
+  CheckCharacters(p, stop);
+  if (std::memchr(p, '\r', stop - p) == nullptr) {
+    if (stop != p) Emit(std::string_view(p, stop - p));
   } else {
     text_.clear();
-    for (const char* c = body; c < bracket; ++c) {
+    for (const char* c = p; c < stop; ++c) {
       if (*c != '\r') {
         text_ += *c;
       } else {
         text_ += '\n';
-        if (c + 1 < bracket && c[1] == '\n') ++c;
+        if (c + 1 < stop && c[1] == '\n') ++c;
       }
     }
     Emit(text_);
   }
-  return bracket + 3;
+  if (length == std::string_view::npos) return stop;
+  inCdata_ = false;
+  return stop + 3;
 }
 
 }  // namespace workbook

@@ -25,7 +25,6 @@ class XmlScanner : public XmlParser {
  public:
   // Bytes read at a time; a token that runs on grows the buffer.
   static constexpr std::size_t kChunk = 16 * 1024;
-  static constexpr std::size_t kMaxText = std::size_t{8} << 20;
 
   XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits = {});
   ~XmlScanner() override;
@@ -55,7 +54,10 @@ class XmlScanner : public XmlParser {
   const char* ScanEndTag(const char* p, const char* end);
   const char* ScanComment(const char* p, const char* end);
   const char* ScanInstruction(const char* p, const char* end);
-  const char* ScanCdata(const char* p, const char* end);
+  const char* ScanCdataText(const char* p, const char* end);
+  const char* TextCut(const char* p, const char* end);
+  const char* ScanSpace(const char* p, const char* stop, bool ended);
+  void EndSpace(const char* at);
   const char* ScanName(const char* p, const char* end);
   const char* ScanNameSlowly(const char* p, const char* end);
   void DecodeText(const char* p, const char* end, std::string& out);
@@ -96,6 +98,8 @@ class XmlScanner : public XmlParser {
   bool suspended_ = false;
 
   Place place_ = Place::Prolog;
+  bool inCdata_ = false;           // inside a CDATA section's text
+  std::size_t spaceRun_ = 0;       // white space outside the root read so far
   std::vector<std::string> open_;  // names of the open elements; depth_ of them in use
   std::size_t depth_ = 0;
   std::string text_;  // a text with references or line ends decoded

@@ -19,6 +19,26 @@ void SplitXmlName(std::string_view name, char separator, std::string_view& ns,
   local = at == std::string_view::npos ? name : name.substr(at + 1);
 }
 
+namespace {
+std::string SizeText(std::size_t bytes) {
+  return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                : std::to_string(bytes) + " bytes";
+}
+}  // namespace
+
+std::string TokenTooLong(const XmlLimits& limits) {
+  return "a tag, comment, processing instruction or reference runs on for more than " +
+         SizeText(limits.token);
+}
+
+std::string SpaceTooLong(const XmlLimits& limits) {
+  return "white space outside the root element runs on for more than " + SizeText(limits.token);
+}
+
+std::string TooDeep(const XmlLimits& limits) {
+  return "elements are nested more than " + std::to_string(limits.depth) + " deep";
+}
+
 const char* XmlAttributes::Get(std::string_view local, std::string_view ns) const {
   for (const char** a = atts_; a != nullptr && a[0] != nullptr; a += 2) {
     std::string_view attrNs, attrLocal;
@@ -47,6 +67,9 @@ XmlStream::XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNa
   XML_SetStartDoctypeDeclHandler(parser_, &XmlStream::OnDoctype);
   XML_SetEntityDeclHandler(parser_, &XmlStream::OnEntity);
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  // What has no handler of its own (white space outside the root, the XML
+  // declaration, CDATA's brackets), so that every byte expat takes is seen.
+  XML_SetDefaultHandlerExpand(parser_, &XmlStream::OnOther);
 #if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
   // Pump grows its chunks while a token is open; expat's own deferral would
   // hold back tokens that are complete and so count them as unfinished.
@@ -92,8 +115,11 @@ bool XmlStream::Pump() {
     // Inflate straight into expat's own buffer: nothing is copied, and a
     // suspended parse resumes in place. While a token stays unfinished the
     // chunk grows with it, so expat's rescans of it add up to twice its size.
-    const std::size_t toCap = unfinished_ < limits_.token ? limits_.token + 1 - unfinished_ : 1;
-    const std::size_t chunk = std::max(kChunk, std::min(unfinished_, toCap));
+    const std::uint64_t unfinished = fed_ - lastEnd_;
+    const std::size_t toCap =
+        unfinished < limits_.token ? limits_.token + 1 - static_cast<std::size_t>(unfinished) : 1;
+    const std::size_t chunk =
+        std::max<std::size_t>(kChunk, std::min<std::uint64_t>(unfinished, toCap));
     // Room for the bytes the UTF-16 guard held back from the last chunk.
     auto* buffer = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(chunk + 3)));
     if (buffer == nullptr) throw std::bad_alloc();
@@ -107,14 +133,15 @@ bool XmlStream::Pump() {
     }
     lastFed_ = read == 0;
     const std::size_t n = utf16_.Check(buffer, held + read, lastFed_);
-    const std::uint64_t eventsBefore = events_;
+    fed_ += n;
     status = XML_ParseBuffer(parser_, static_cast<int>(n), lastFed_ ? XML_TRUE : XML_FALSE);
-    // No event in all the bytes fed since: one token spans all of them.
-    unfinished_ = events_ == eventsBefore ? unfinished_ + n : 0;
-    if (unfinished_ > limits_.token && !pending_ && status == XML_STATUS_OK) {
-      throw Error(Error::Kind::TooLarge,
-                  "a tag, comment or processing instruction runs on for more than " +
-                      std::to_string(limits_.token >> 20) + " MiB (" + Where() + ")");
+    // What expat has not reported yet is one token still open; white space
+    // that runs to the end ends there.
+    if (!pending_ && status == XML_STATUS_OK) {
+      if (fed_ - lastEnd_ > limits_.token)
+        throw Error(Error::Kind::TooLarge, TokenTooLong(limits_) + " (" + Where() + ")");
+      if (lastFed_ && spaceRun_ > limits_.token && spaceEnd_ == fed_)
+        throw Error(Error::Kind::TooLarge, SpaceTooLong(limits_) + " (" + Where() + ")");
     }
   }
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
@@ -131,12 +158,25 @@ bool XmlStream::Pump() {
   return !done_;
 }
 
+bool XmlStream::Took(bool token) {
+  const auto at = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_));
+  const auto count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_));
+  lastEnd_ = at + count;
+  // White space outside the root that ran on is refused where it ends.
+  if (spaceRun_ > limits_.token && at == spaceEnd_) {
+    Trap(Error::Kind::TooLarge, SpaceTooLong(limits_));
+    return false;
+  }
+  if (!token || count <= limits_.token) return true;
+  Trap(Error::Kind::TooLarge, TokenTooLong(limits_));
+  return false;
+}
+
 void XmlStream::OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
   auto* s = static_cast<XmlStream*>(self);
-  ++s->events_;
+  if (!s->Took(true)) return;
   if (++s->depth_ > s->limits_.depth) {
-    s->Trap(Error::Kind::Damaged,
-            "elements are nested more than " + std::to_string(s->limits_.depth) + " deep");
+    s->Trap(Error::Kind::Damaged, TooDeep(s->limits_));
     return;
   }
   std::string_view ns, local;
@@ -150,7 +190,7 @@ void XmlStream::OnStart(void* self, const XML_Char* name, const XML_Char** atts)
 
 void XmlStream::OnEnd(void* self, const XML_Char* name) {
   auto* s = static_cast<XmlStream*>(self);
-  ++s->events_;
+  if (!s->Took(true)) return;
   --s->depth_;
   std::string_view ns, local;
   SplitXmlName(name, s->separator_, ns, local);
@@ -163,7 +203,9 @@ void XmlStream::OnEnd(void* self, const XML_Char* name) {
 
 void XmlStream::OnText(void* self, const XML_Char* text, int length) {
   auto* s = static_cast<XmlStream*>(self);
-  ++s->events_;
+  // A text event of more bytes than the limit that gives one character is
+  // a reference ("&#0...065;"): a token.
+  if (!s->Took(length <= 4)) return;
   try {
     s->handler_.Text(std::string_view(text, static_cast<std::size_t>(length)));
   } catch (...) {
@@ -172,10 +214,28 @@ void XmlStream::OnText(void* self, const XML_Char* text, int length) {
 }
 
 // Comments and instructions are skipped; that they end is what counts.
-void XmlStream::OnComment(void* self, const XML_Char*) { ++static_cast<XmlStream*>(self)->events_; }
+void XmlStream::OnComment(void* self, const XML_Char*) {
+  static_cast<XmlStream*>(self)->Took(true);
+}
 
 void XmlStream::OnInstruction(void* self, const XML_Char*, const XML_Char*) {
-  ++static_cast<XmlStream*>(self)->events_;
+  static_cast<XmlStream*>(self)->Took(true);
+}
+
+// White space outside the root is one token while it runs, in however many
+// pieces expat gives it; anything else (the declaration, CDATA's brackets)
+// is a token of its own.
+void XmlStream::OnOther(void* self, const XML_Char* text, int length) {
+  auto* s = static_cast<XmlStream*>(self);
+  const std::string_view bytes(text, static_cast<std::size_t>(length));
+  if (bytes.find_first_not_of(" \t\r\n") != std::string_view::npos || s->depth_ > 0) {
+    s->Took(true);
+    return;
+  }
+  const auto at = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(s->parser_));
+  const auto count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(s->parser_));
+  s->spaceRun_ = (at == s->spaceEnd_ ? s->spaceRun_ : 0) + count;
+  s->spaceEnd_ = s->lastEnd_ = at + count;
 }
 
 void XmlStream::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {

@@ -34,6 +34,10 @@ struct XmlLimits {
   // Elements open at once.
   std::size_t depth = 256;
 };
+// Why a part past a limit is refused, in the words both parsers use.
+std::string TokenTooLong(const XmlLimits& limits);
+std::string SpaceTooLong(const XmlLimits& limits);
+std::string TooDeep(const XmlLimits& limits);
 
 // How element and attribute names reach the handler: with their namespace
 // URI resolved (ns is the URI), or as written (ns is the prefix, if any),
@@ -139,6 +143,9 @@ class XmlStream : public XmlParser {
  private:
   void Trap(std::exception_ptr error);
   void Trap(Error::Kind kind, const std::string& why);
+  // Notes where the event expat reports ends; a token (anything but text)
+  // longer than the limit is refused there. False when refused.
+  bool Took(bool token);
   static void OnStart(void* self, const XML_Char* name, const XML_Char** atts);
   static void OnEnd(void* self, const XML_Char* name);
   static void OnText(void* self, const XML_Char* text, int length);
@@ -147,6 +154,7 @@ class XmlStream : public XmlParser {
   static void OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int);
   static void OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                        const XML_Char*, const XML_Char*, const XML_Char*);
+  static void OnOther(void* self, const XML_Char* text, int length);
 
   std::unique_ptr<XmlInput> input_;
   XmlHandler& handler_;
@@ -154,8 +162,10 @@ class XmlStream : public XmlParser {
   char separator_;
   XML_Parser parser_;
   std::size_t depth_ = 0;
-  std::uint64_t events_ = 0;    // handler calls so far
-  std::size_t unfinished_ = 0;  // bytes fed since expat last reported anything
+  std::uint64_t fed_ = 0;       // bytes given to expat
+  std::uint64_t lastEnd_ = 0;   // where the last event expat reported ends
+  std::uint64_t spaceRun_ = 0;  // white space outside the root, up to spaceEnd_
+  std::uint64_t spaceEnd_ = 0;
   bool done_ = false;
   bool suspended_ = false;
   bool lastFed_ = false;

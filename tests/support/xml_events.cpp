@@ -65,7 +65,7 @@ class Recorder : public workbook::XmlHandler {
 }  // namespace
 
 XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t piece,
-                         int suspendEvery) {
+                         int suspendEvery, const workbook::XmlLimits& limits) {
   Recorder recorder(suspendEvery);
   XmlEvents result;
   try {
@@ -73,9 +73,9 @@ XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t p
     std::unique_ptr<workbook::XmlParser> parser;
     if (kind == XmlParserKind::Expat) {
       parser = std::make_unique<workbook::XmlStream>(std::move(input), recorder,
-                                                     workbook::XmlNames::Prefixed);
+                                                     workbook::XmlNames::Prefixed, nullptr, limits);
     } else {
-      parser = std::make_unique<workbook::XmlScanner>(std::move(input), recorder);
+      parser = std::make_unique<workbook::XmlScanner>(std::move(input), recorder, limits);
     }
     recorder.parser = parser.get();
     parser->ParseAll();

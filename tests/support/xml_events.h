@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/xml_stream.h"
+
 namespace test_support {
 
 enum class XmlParserKind { Expat, Scanner };
@@ -18,8 +20,8 @@ struct XmlEvents {
 };
 
 // Parses xml with prefixed names, fed `piece` bytes at a time, suspending
-// at every suspendEvery-th end of an element (0: never).
+// at every suspendEvery-th end of an element (0: never), within limits.
 XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t piece = 4096,
-                         int suspendEvery = 0);
+                         int suspendEvery = 0, const workbook::XmlLimits& limits = {});
 
 }  // namespace test_support

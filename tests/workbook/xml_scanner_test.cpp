@@ -170,9 +170,50 @@ TEST(XmlScanner, AUtf16SurrogateStandsOnlyInItsPair) {
   }
 }
 
+// The limits, scaled down, hold both parsers to the same: a token (a tag,
+// comment, instruction or reference) and a run of white space outside the
+// root up to the limit are read, one byte more is refused where expat
+// refuses it; a text of any length is read, in pieces.
+TEST(XmlScanner, LimitsRefuseTheSameAsExpatWhereExpatDoes) {
+  const workbook::XmlLimits limits{32, 4};
+  const auto tag = [](std::size_t size) {  // "<a x='...'/>" of size bytes
+    return "<a x='" + std::string(size - 9, 'x') + "'/>";
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    bool refused;
+  } cases[] = {
+      {"a tag at the limit", "<r>" + tag(32) + "</r>", false},
+      {"a tag past it", "<r>" + tag(33) + "</r>", true},
+      {"a comment past it", "<r><!--" + std::string(27, '-').replace(0, 27, 27, 'c') + "--></r>",
+       true},
+      {"a reference past it", "<r>&#" + std::string(28, '0') + "65;</r>", true},
+      {"a reference at it", "<r>&#" + std::string(27, '0') + "65;</r>", false},
+      {"white space after the root at the limit", "<r/>" + std::string(32, ' '), false},
+      {"white space after the root past it", "<r/>" + std::string(33, '\n'), true},
+      {"white space before a comment past it", "<r/>" + std::string(33, ' ') + "<!--c-->", true},
+      {"white space before the root past it", std::string(33, ' ') + "<r/>", true},
+      {"a long text", "<r>" + std::string(100, 't') + "&amp;" + std::string(100, 't') + "</r>",
+       false},
+      {"a long CDATA", "<r><![CDATA[" + std::string(100, ']') + "x]]></r>", false},
+      {"nesting at the limit", "<a><b><c><d/></c></b></a>", false},
+      {"nesting past it", "<a><b><c><d><e/></d></c></b></a>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+      const auto expat = ParseXmlEvents(XmlParserKind::Expat, c.xml, piece, 0, limits);
+      const auto scanner = ParseXmlEvents(XmlParserKind::Scanner, c.xml, piece, 0, limits);
+      EXPECT_EQ(expat.refused, c.refused) << expat.text.substr(0, 200);
+      EXPECT_EQ(scanner.refused, c.refused) << scanner.text.substr(0, 200);
+      EXPECT_EQ(scanner.text, expat.text) << "piece " << piece;
+    }
+  }
+}
+
 TEST(XmlScanner, RefusesWhatExpatRefusesSayingWhyAndWhere) {
   const std::string tooLongTag = "<a x=\"" + std::string((1 << 20) + 10, 'a') + "\"/>";
-  const std::string tooLongText = "<a>" + std::string((8 << 20) + 10, 'a') + "</a>";
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "<a>";
   const struct {
@@ -207,8 +248,7 @@ TEST(XmlScanner, RefusesWhatExpatRefusesSayingWhyAndWhere) {
       {"nothing", "", "no element found"},
       {"elements nested too deep", deep, "elements are nested more than 256 deep"},
       {"a tag over 1 MiB", tooLongTag,
-       "a tag, comment or processing instruction runs on for more than 1 MiB"},
-      {"a text over 8 MiB", tooLongText, "a text runs on for more than 8 MiB"},
+       "a tag, comment, processing instruction or reference runs on for more than 1 MiB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
