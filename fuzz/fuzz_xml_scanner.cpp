@@ -2,12 +2,15 @@
 // same bytes go through both, fed in pieces of the same sizes and suspended
 // at the same ends of elements; both must refuse them, or both must give the
 // same events (elements with their attributes, and texts), which are the
-// same cells whatever the handler. The first byte chooses the piece size
-// and the suspensions; the rest is the part.
+// same cells whatever the handler, or refuse them at the same place (line
+// and column). The first byte chooses the piece size, the suspensions and
+// whether the limits are scaled down so that inputs reach them; the rest is
+// the part.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "support/xml_events.h"
@@ -20,11 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // only for inputs where that costs nothing.
   const std::size_t piece = std::max(kPieces[data[0] % 5], size > 4096 ? 4096 : std::size_t{1});
   const int suspendEvery = (data[0] >> 3) % 4;
+  const workbook::XmlLimits limits =
+      data[0] & 0x20 ? workbook::XmlLimits{64, 8} : workbook::XmlLimits{};
   const std::string_view xml(reinterpret_cast<const char*>(data + 1), size - 1);
-  const auto expat = test_support::ParseXmlEvents(XmlParserKind::Expat, xml, piece, suspendEvery);
+  const auto expat =
+      test_support::ParseXmlEvents(XmlParserKind::Expat, xml, piece, suspendEvery, limits);
   const auto scanner =
-      test_support::ParseXmlEvents(XmlParserKind::Scanner, xml, piece, suspendEvery);
-  if (expat.refused != scanner.refused || (!expat.refused && expat.text != scanner.text)) {
+      test_support::ParseXmlEvents(XmlParserKind::Scanner, xml, piece, suspendEvery, limits);
+  // A refusal for the same reason points to the same place ("... (part
+  // 'test.xml', line 3, column 7)"). Where expat's tokenizer words a fault
+  // its own way (text before the root: "syntax error" or "invalid token" by
+  // what follows), both still refuse.
+  const auto reason = [](const std::string& why) { return why.substr(0, why.rfind(" (")); };
+  if (expat.refused != scanner.refused || (!expat.refused && expat.text != scanner.text) ||
+      (expat.refused && reason(expat.text) == reason(scanner.text) &&
+       expat.text != scanner.text)) {
     std::fprintf(stderr, "expat %s:\n%s\nscanner %s:\n%s\n", expat.refused ? "refused" : "read",
                  expat.text.c_str(), scanner.refused ? "refused" : "read", scanner.text.c_str());
     std::abort();

@@ -475,7 +475,7 @@ void XmlScanner::DecodeText(const char* p, const char* end, std::string& out) {
       out += '\n';
       p += end - p >= 2 && p[1] == '\n' ? 2 : 1;
     } else if (c == ']') {
-      if (StartsWith(p, end, "]]>")) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
+      if (StartsWith(p, end, "]]>")) NotWellFormed(p + 2, XML_ERROR_INVALID_TOKEN);  // at '>'
       out += ']';
       ++p;
     } else if (c >= 0x80) {
@@ -592,8 +592,14 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
         return p + 9;
       }
       if (StartsWith(p, end, "<!DOCTYPE") && place_ == Place::Prolog) {
-        Refuse(p, std::string("a document type declaration (DTD) is not allowed in ") +
-                      input_->Kind());
+        // Refused where expat hears of it: at its internal subset or its end.
+        const char* q = p + 9;
+        for (char quote = 0; q < end && (quote != 0 || (*q != '[' && *q != '>')); ++q) {
+          if (*q == '"' || *q == '\'') quote = quote == 0 ? *q : quote == *q ? 0 : quote;
+        }
+        if (q == end && !eof_) return nullptr;
+        Refuse(q == end ? p : q, std::string("a document type declaration (DTD) is not allowed in ") +
+                                     input_->Kind());
       }
       NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
     default:

@@ -315,7 +315,9 @@ TEST_F(ReferenceChecks, NewFromAScanTableByItsOwnName) {
             "most 20 TPs, as the TP file keeps them\nWrote " +
                 book + ": 2 satellite rows, 25 TP rows\n");
   EXPECT_EQ(Check(book, {{table}}, /*json=*/true), zembra_cli::kOk) << out_.str();
-  for (const auto& satellite : nlohmann::json::parse(out_.str())["againstLists"])
+  const auto checked = nlohmann::json::parse(out_.str());
+  ASSERT_EQ(checked["againstLists"].size(), 2u);
+  for (const auto& satellite : checked["againstLists"])
     EXPECT_EQ(satellite["leftOut"], 0) << "the rows of one satellite have every TP";
   // A second table of another Astra: its rows take names of their own.
   const std::string second = (dir_.path() / "Astra-23.5E").string();
