@@ -223,7 +223,7 @@ TEST(XmlScanner, RefusesWhatExpatRefusesSayingWhyAndWhere) {
   } cases[] = {
       {"a document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
        "a document type declaration (DTD) is not allowed in a workbook part (part 'test.xml', "
-       "line 2, column 1)"},
+       "line 2, column 13)"},  // where expat hears of it: at its internal subset
       {"an entity not predefined", "<a>&nbsp;</a>", "undefined entity"},
       {"a reference to no XML character", "<a>&#xD800;</a>", "reference to invalid character"},
       {"a reference past Unicode", "<a>&#1114112;</a>", "reference to invalid character"},
