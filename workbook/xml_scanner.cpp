@@ -424,9 +424,6 @@ const char* XmlScanner::ScanText(const char* p, const char* end) {
       if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
       return nullptr;
     }
-    if (eof_) {  // a reference the end cuts off is an unclosed token
-      if (const char* cut = TextCut(p, end); cut < end && *cut == '&') stop = cut;
-    }
   }
   const char* q = p;
   while (q < stop && Is(*q, kPlainText)) ++q;
@@ -507,18 +504,21 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
       else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
         digit = (c | 0x20) - 'a' + 10;
       else
-        NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
-      value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-      if (value >= 0x110000) NotWellFormed(at, XML_ERROR_BAD_CHAR_REF);
+        NotWellFormed(p, XML_ERROR_INVALID_TOKEN);  // where expat's tokenizer stops
+      // Past Unicode stays past it, however many digits follow.
+      value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit),
+                                      0x110000);
     }
-    if (p == end || p == digits) NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
+    if (p == end || p == digits) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
     if (!IsXmlCharacter(value)) NotWellFormed(at, XML_ERROR_BAD_CHAR_REF);
     AppendUtf8(out, value);
     return p + 1;
   }
   const char* nameEnd = ScanName(p, end);
+  // A name the part's end cuts off is an unclosed token.
+  if (eof_ && nameEnd == buffer_.get() + end_) NotWellFormed(at, XML_ERROR_UNCLOSED_TOKEN);
   if (nameEnd == nullptr || nameEnd == end || *nameEnd != ';')
-    NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
+    NotWellFormed(nameEnd != nullptr ? nameEnd : end, XML_ERROR_INVALID_TOKEN);
   const std::string_view name(p, nameEnd - p);
   static constexpr std::pair<std::string_view, char> kPredefined[] = {
       {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
@@ -581,6 +581,8 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
   }
   switch (p[1]) {
     case '/':
+      // Outside the root no end tag stands: expat stops past its "</".
+      if (place_ != Place::Content) NotWellFormed(p + 2, XML_ERROR_INVALID_TOKEN);
       return ScanEndTag(p, end);
     case '?':
       return ScanInstruction(p, end);
@@ -598,10 +600,12 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
           if (*q == '"' || *q == '\'') quote = quote == 0 ? *q : quote == *q ? 0 : quote;
         }
         if (q == end && !eof_) return nullptr;
-        Refuse(q == end ? p : q, std::string("a document type declaration (DTD) is not allowed in ") +
-                                     input_->Kind());
+        Refuse(
+            q == end ? p : q,
+            std::string("a document type declaration (DTD) is not allowed in ") + input_->Kind());
       }
-      NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
+      NotWellFormed(p[2] == '-' ? p + 3 : p + 2,
+                    XML_ERROR_INVALID_TOKEN);  // as expat: past "<!" or "<!-"
     default:
       return ScanStartTag(p, end);
   }
@@ -649,7 +653,7 @@ const char* XmlScanner::FindStartTagEnd(const char* tag, const char* end, const 
     if (*q == '>') return q + 1;
     if (*q == '/') {
       if (q + 1 >= end) return cut();
-      if (q[1] != '>') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
+      if (q[1] != '>') NotWellFormed(q + 1, XML_ERROR_INVALID_TOKEN);
       empty = true;
       return q + 2;
     }
@@ -822,14 +826,16 @@ const char* XmlScanner::ScanEndTag(const char* p, const char* end) {
 const char* XmlScanner::ScanComment(const char* p, const char* end) {
   const char* body = p + 4;
   // "--" may stand only where the comment ends.
+  // Its characters are judged first, as expat reads them in order.
   const std::size_t dashes = std::string_view(body, end - body).find("--");
   if (dashes == std::string_view::npos || end - (body + dashes) < 3) {
-    if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
-    return nullptr;
+    if (!eof_) return nullptr;
+    CheckCharacters(body, dashes == std::string_view::npos ? end : body + dashes);
+    NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
   }
   const char* close = body + dashes;
-  if (close[2] != '>') NotWellFormed(close, XML_ERROR_INVALID_TOKEN);
   CheckCharacters(body, close);
+  if (close[2] != '>') NotWellFormed(close + 2, XML_ERROR_INVALID_TOKEN);  // after "--", as expat
   return close + 3;
 }
 
