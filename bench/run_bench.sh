@@ -145,6 +145,21 @@ have_py xlrd && { names+=(xlrd); cmd[xlrd]="/usr/bin/python3 $peers/read_xlrd.py
 measure_case
 row "build small.xls" "" xlrd
 
+# Hostile sheets, each timed against expat on the same part (the floor's
+# parse): distinct names outside ASCII, long attribute lists, deep nesting,
+# long texts.
+if [ -n "$floor" ] && /usr/bin/python3 "$here/make_hostile_sheets.py" "$wb"; then
+  for shape in names attributes deep texts; do
+    reset
+    cmd[zembra]="$zembra cells $wb/$shape.xlsx"
+    with_floor parse "$shape.xlsx"
+    measure_case
+    rows+=("$(printf '%-30s %9.4f %9.4f %6sx %7s' "cells $shape.xlsx (hostile)" "${med[zembra]}" \
+      "${med[floor]}" "$(ratio "${med[zembra]}" "${med[floor]}")" "${mem[zembra]}")")
+    target "cells $shape.xlsx against expat on the same part" zembra floor 1.5
+  done
+fi
+
 # Published TP lists of the 32 MiB cap, in the shapes that cost most, each
 # against the same shape at a tenth of the size: linear time, and memory
 # within a small multiple of the list.
