@@ -195,18 +195,21 @@ for size in 33554432 3355443; do
   make_named "names-$size.xml" $size
   mkdir -p "$lists/$size" && make_sections "$size/Astra-19.2E" $size
 done
-for shape in sats tp-sats bad-tps names; do
+list_case() {  # LABEL COMMAND-FOR-32-MiB COMMAND-FOR-A-TENTH
   reset
-  cmd[zembra]="$zembra check $wb/small.xlsx --against $lists/$shape-33554432.xml"
-  names+=(tenth); cmd[tenth]="$zembra check $wb/small.xlsx --against $lists/$shape-3355443.xml"
+  cmd[zembra]=$2
+  names+=(tenth); cmd[tenth]=$3
   measure_case
-  list_row "check --against 32 MiB $shape" tenth
+  list_row "$1" tenth
+}
+for shape in sats tp-sats bad-tps names; do
+  list_case "check --against 32 MiB $shape" \
+    "$zembra check $wb/small.xlsx --against $lists/$shape-33554432.xml" \
+    "$zembra check $wb/small.xlsx --against $lists/$shape-3355443.xml"
 done
-reset
-cmd[zembra]="$zembra new $lists/33554432/Astra-19.2E --sat 19.2E -o $build/bench-new.xlsx"
-names+=(tenth); cmd[tenth]="$zembra new $lists/3355443/Astra-19.2E --sat 19.2E -o $build/bench-new.xlsx"
-measure_case
-list_row "new from 32 MiB of sections" tenth
+list_case "new from 32 MiB of sections" \
+  "$zembra new $lists/33554432/Astra-19.2E --sat 19.2E -o $build/bench-new.xlsx" \
+  "$zembra new $lists/3355443/Astra-19.2E --sat 19.2E -o $build/bench-new.xlsx"
 
 echo
 printf '%-30s %9s %9s %7s %7s   %s\n' "case" "zembra s" "base s" "ratio" "MiB" "others (their time / ours)"
