@@ -106,8 +106,7 @@ void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
       << ",\n  \"satellites\": " << outcome.satellites << ",\n  \"tps\": " << outcome.tps
       << ",\n  \"recordBytes\": " << outcome.recordBytes()
       << ",\n  \"recordArea\": " << kFlashRecordAreaSize
-      << ",\n  \"reportEntries\": " << outcome.entryCount
-      << ",\n  \"report\": "
+      << ",\n  \"reportEntries\": " << outcome.entryCount << ",\n  \"report\": "
       << JsonString(outcome.reportWritten() ? platform::DisplayUtf8(outcome.reportPath) : "")
       << ",\n  \"reportFailure\": " << JsonString(platform::DisplayUtf8(outcome.reportFailure))
       << ",\n  \"findingCount\": " << checker.Total() << ",\n  \"counts\": {";
