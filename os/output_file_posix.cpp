@@ -79,25 +79,26 @@ struct Way {
   int descriptor = -1;
 };
 
-bool SameDevice(const fs::path& folder, const char* mount) {
-  struct stat a {
-  }, b{};
-  return ::stat(folder.c_str(), &a) == 0 && ::stat(mount, &b) == 0 && a.st_dev == b.st_dev;
-}
-
 Way WayOf(fs::path path) {
   Way way;
-  // This process's descriptors, also as a thread's (/proc/thread-self/fd).
-  const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
-  const auto isOwnFds = [&own](std::string_view real) {
-    return real.substr(0, own.size()) == own && real.size() >= 3 &&
+  // This process's descriptors as the system names them (/proc/self/fd
+  // resolved; /proc/thread-self/fd resolves beneath the same /proc/PID).
+  char ownFds[PATH_MAX];
+  const bool haveOwn = ::realpath("/proc/self/fd", ownFds) != nullptr;
+  const std::string own = haveOwn ? fs::path(ownFds).parent_path().string() + "/" : std::string();
+  const auto isOwnFds = [&own, haveOwn](std::string_view real) {
+    return haveOwn && real.substr(0, own.size()) == own && real.size() >= 3 &&
            real.substr(real.size() - 3) == "/fd";
   };
   for (int hop = 0; hop < 40; ++hop) {  // as many links as the system follows
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (SameDevice(folder, "/dev") || SameDevice(folder, "/proc")) way.special = true;
+    // In /dev itself (not a folder beneath it, as /dev/shm), or among a
+    // process's descriptors.
     char real[PATH_MAX];
-    if (::realpath(folder.c_str(), real) != nullptr && isOwnFds(real)) {
+    const bool resolved = ::realpath(folder.c_str(), real) != nullptr;
+    const std::string_view at = resolved ? real : "";
+    if (at == "/dev" || at.starts_with("/proc/")) way.special = true;
+    if (resolved && isOwnFds(real)) {
       const std::string name = path.filename().string();
       if (!name.empty() && name.size() < 9 &&
           name.find_first_not_of("0123456789") == std::string::npos)

@@ -7,9 +7,11 @@ namespace workbook {
 
 void Utf16Guard::Detect(const char* bytes, std::size_t size) {
   if (size < 2) return;
+  // As expat tells it: a byte order mark, else a first byte 0 is UTF-16BE
+  // and a second byte 0 UTF-16LE.
   const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
-  if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0)) order_ = Order::Little;
-  if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<')) order_ = Order::Big;
+  if ((b0 == 0xFF && b1 == 0xFE) || (b0 != 0 && b1 == 0)) order_ = Order::Little;
+  if ((b0 == 0xFE && b1 == 0xFF) || b0 == 0) order_ = Order::Big;
 }
 
 std::size_t Utf16Guard::TakeHeld(char* into) {

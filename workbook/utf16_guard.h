@@ -11,8 +11,8 @@ namespace workbook {
 
 class Utf16Guard {
  public:
-  // From the first bytes of a document: a UTF-16 byte order mark, or "<"
-  // as UTF-16 (what expat takes as UTF-16).
+  // From the first bytes of a document: a UTF-16 byte order mark, or a zero
+  // byte among the first two (what expat takes as UTF-16).
   void Detect(const char* bytes, std::size_t size);
   bool active() const { return order_ != Order::None; }
 

@@ -306,7 +306,10 @@ void XmlScanner::Start() {
   if (plain && StartsWith(p, end, "<?xml") && (end - p == 5 || Is(p[5], kSpace) || p[5] == '?')) {
     const char* declarationEnd = PlainDeclarationEnd(p, end);
     plain = declarationEnd != nullptr;
-    if (plain) p = declarationEnd;
+    if (plain) {
+      CheckTokenSize(p, declarationEnd);  // the declaration is a token, as for expat
+      p = declarationEnd;
+    }
   }
   if (!plain) {
     std::string head(begin, end_);
@@ -362,6 +365,8 @@ void XmlScanner::ScanTokens() {
 }
 
 void XmlScanner::Emit(std::string_view text) {
+  // A handler's fault in it is told where the text begins.
+  errorAt_ = pos_;
   try {
     handler_.Text(text);
   } catch (...) {
@@ -408,7 +413,9 @@ const char* XmlScanner::TextCut(const char* p, const char* end) {
       break;
     }
   }
-  for (int k = 0; k < 2 && cut > p && (cut[-1] == '\r' || cut[-1] == ']'); ++k) --cut;
+  if (cut == end) {  // what the next bytes may join: a CR LF, "]]>"
+    for (int k = 0; k < 2 && cut > p && (cut[-1] == '\r' || cut[-1] == ']'); ++k) --cut;
+  }
   return cut;
 }
 
@@ -509,6 +516,8 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
       value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit),
                                       0x110000);
     }
+    if (p == end && eof_ && end == buffer_.get() + end_)
+      NotWellFormed(at, XML_ERROR_UNCLOSED_TOKEN);  // the part's end cuts it off
     if (p == end || p == digits) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
     if (!IsXmlCharacter(value)) NotWellFormed(at, XML_ERROR_BAD_CHAR_REF);
     AppendUtf8(out, value);
@@ -546,14 +555,15 @@ const char* XmlScanner::ScanNameSlowly(const char* p, const char* end) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(p);
     const std::size_t n = Utf8Length(bytes, reinterpret_cast<const unsigned char*>(end));
     if (n == 0) {
-      if (end - p < 4 && !eof_) return nullptr;  // the rest of it is still to be read
+      if (end - p < 4 && !eof_ && end == buffer_.get() + end_)
+        return nullptr;  // the rest of it is still to be read
       break;
     }
     const char32_t c = DecodeUtf8(bytes, n);
     if (!(p == start ? IsXmlNameStartOutsideAscii(c) : IsXmlNameCharOutsideAscii(c))) break;
     p += n;
   }
-  if (p == end && !eof_) return nullptr;
+  if (p == end && !eof_ && end == buffer_.get() + end_) return nullptr;
   if (p == start) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
   return p;
 }
@@ -581,8 +591,8 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
   }
   switch (p[1]) {
     case '/':
-      // Outside the root no end tag stands: expat stops past its "</".
-      if (place_ != Place::Content) NotWellFormed(p + 2, XML_ERROR_INVALID_TOKEN);
+      // Outside the root no end tag stands: expat stops at its '/'.
+      if (place_ != Place::Content) NotWellFormed(p + 1, XML_ERROR_INVALID_TOKEN);
       return ScanEndTag(p, end);
     case '?':
       return ScanInstruction(p, end);
@@ -604,8 +614,12 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
             q == end ? p : q,
             std::string("a document type declaration (DTD) is not allowed in ") + input_->Kind());
       }
-      NotWellFormed(p[2] == '-' ? p + 3 : p + 2,
-                    XML_ERROR_INVALID_TOKEN);  // as expat: past "<!" or "<!-"
+      {
+        // As expat: past "<!" or "<!-"; a token the end cuts off is unclosed.
+        const char* at = end - p > 2 && p[2] == '-' ? p + 3 : p + 2;
+        if (at >= end) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
+        NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
+      }
     default:
       return ScanStartTag(p, end);
   }
@@ -765,6 +779,7 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
   if (q == nullptr) return nullptr;
   CheckDuplicates(tag);
   if (place_ == Place::Epilog) NotWellFormed(tag, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
+  CheckTokenSize(tag, q);  // before the handler hears of it, as expat
   place_ = Place::Content;
   if (depth_ >= limits_.depth) {
     Refuse(tag, "elements are nested more than " + std::to_string(limits_.depth) + " deep");
@@ -792,6 +807,7 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
     handler_.StartElement(ns, local, XmlAttributes(attributes_.data(), ':'));
     if (empty) {
       --depth_;
+      errorAt_ = pos_;  // the end of an empty element is told after it, as expat
       handler_.EndElement(ns, local);
     }
   } catch (...) {

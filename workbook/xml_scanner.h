@@ -6,8 +6,8 @@
 // holds the two to that. Refused: a document type declaration (so entities
 // other than the five predefined ones are undefined), malformed or
 // unbalanced tags, duplicate attributes, characters XML does not allow, bad
-// UTF-8, character references to no XML character, a tag, comment or
-// instruction over 1 MiB and a text over 8 MiB. A name outside ASCII is
+// UTF-8, character references to no XML character, and what passes the
+// limits both parsers share (XmlLimits). A name outside ASCII is
 // judged by the tables of name characters expat judges by. A part in another encoding than UTF-8,
 // or whose XML declaration is not of the plain form Excel writes, is handed to expat whole.
 #include <cstddef>

@@ -4,7 +4,7 @@
 // URI. A document type declaration is refused outright (so no entity is ever
 // declared or expanded, and nothing external is loaded), nesting is capped,
 // no single token (a tag with its names and attribute values, a comment, a
-// processing instruction) may run past kMaxToken, and every failure names
+// processing instruction, reference) may run past XmlLimits' token, and every failure names
 // the part, line and column.
 #include <expat.h>
 

@@ -124,6 +124,11 @@ TEST(XmlScanner, SaysWhereAsExpatCountsLinesAndColumns) {
       "<a>\n<b>\n</a></b>",
       "<a x='1' x='2'\n/>",
       "<a><!-- \xC3\xA9\n --><b/>\n<c>\xC3\xA9</d></a>",
+      "<r/></x>",
+      "<r><!",
+      "<r><!-x></r>",
+      "<r>a&b\xC3(x</r>",
+      "<r>&#12",
   };
   for (const std::string& xml : cases) {
     const auto expat = ParseXmlEvents(XmlParserKind::Expat, xml);
@@ -139,8 +144,8 @@ TEST(XmlScanner, SaysWhereAsExpatCountsLinesAndColumns) {
 // A UTF-16 part (handed to expat) holds a surrogate only in its pair: a
 // lone one is refused where it stands, and swallows nothing.
 TEST(XmlScanner, AUtf16SurrogateStandsOnlyInItsPair) {
-  const auto utf16 = [](std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
+  const auto utf16 = [](std::u16string_view text, bool mark = true) {
+    std::string bytes = mark ? "\xFF\xFE" : "";
     for (const char16_t unit : text) {
       bytes += static_cast<char>(unit & 0xFF);
       bytes += static_cast<char>(unit >> 8);
@@ -159,6 +164,11 @@ TEST(XmlScanner, AUtf16SurrogateStandsOnlyInItsPair) {
       {u"<a>\xDC61x</a>", "not well-formed (invalid token)"},
       {u"<a x='\xDBFF'/>", "not well-formed (invalid token)"},
   };
+  // Without a byte order mark too: a zero byte among the first two is UTF-16.
+  EXPECT_TRUE(ParseXmlEvents(XmlParserKind::Scanner, utf16(u" <a>#S\xD800"
+                                                           u"at</a>",
+                                                           false))
+                  .refused);
   for (const auto& c : cases) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
       for (const auto kind : {XmlParserKind::Expat, XmlParserKind::Scanner}) {
@@ -199,6 +209,10 @@ TEST(XmlScanner, LimitsRefuseTheSameAsExpatWhereExpatDoes) {
       {"a long CDATA", "<r><![CDATA[" + std::string(100, ']') + "x]]></r>", false},
       {"nesting at the limit", "<a><b><c><d/></c></b></a>", false},
       {"nesting past it", "<a><b><c><d><e/></d></c></b></a>", true},
+      {"a declaration past it", "<?xml version=\"1.0\"" + std::string(70, ' ') + "?><r/>", true},
+      // Across the scanner's first read: a reference at the limit after "]]".
+      {"a reference at it after ]]",
+       "<r>" + std::string(16369, 'x') + "]]&#" + std::string(27, '0') + "65;</r>", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
