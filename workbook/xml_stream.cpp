@@ -135,12 +135,13 @@ bool XmlStream::Pump() {
     const std::size_t n = utf16_.Check(buffer, held + read, lastFed_);
     fed_ += n;
     status = XML_ParseBuffer(parser_, static_cast<int>(n), lastFed_ ? XML_TRUE : XML_FALSE);
-    // What expat has not reported yet is one token still open, but for a
-    // "]]" or CR of text it holds back until it sees what follows (a token
-    // that ends is judged whole by Took); white space that runs to the end
-    // ends there.
+    // What expat has not reported yet is one token still open, with some
+    // text before it that expat holds back until it sees what follows (a
+    // "]]", a CR; more where expat defers a parse): refused once it runs a
+    // chunk past the limit, which bounds it; a token that ends is judged
+    // exactly by Took. White space that runs to the end ends there.
     if (!pending_ && status == XML_STATUS_OK) {
-      if (fed_ - lastEnd_ > limits_.token + 2)
+      if (fed_ - lastEnd_ > limits_.token + kChunk)
         throw Error(Error::Kind::TooLarge, TokenTooLong(limits_) + " (" + Where() + ")");
       if (lastFed_ && spaceRun_ > limits_.token && spaceEnd_ == fed_)
         throw Error(Error::Kind::TooLarge, SpaceTooLong(limits_) + " (" + Where() + ")");
