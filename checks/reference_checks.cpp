@@ -1,6 +1,7 @@
 #include "checks/reference_checks.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -72,9 +73,9 @@ class Candidates {
     std::vector<const Candidate*> near;
     for (const auto& candidates : byPolarity_) {
       const auto above = Above(candidates, khz);
-      const auto from =
-          above - std::min<long>(above - candidates.begin(), static_cast<long>(count));
-      const auto to = above + std::min<long>(candidates.end() - above, static_cast<long>(count));
+      const auto reach = static_cast<std::ptrdiff_t>(count);
+      const auto from = above - std::min(above - candidates.begin(), reach);
+      const auto to = above + std::min(candidates.end() - above, reach);
       for (auto c = from; c != to; ++c) near.push_back(&*c);
     }
     std::stable_sort(near.begin(), near.end(), [khz](const Candidate* a, const Candidate* b) {
@@ -90,14 +91,9 @@ class Candidates {
 
  private:
   std::vector<Candidate>& Of(char polarity) { return byPolarity_[polarity == 'V' ? 1 : 0]; }
-  static std::vector<Candidate>::const_iterator Above(const std::vector<Candidate>& candidates,
-                                                      std::uint32_t khz) {
-    return std::lower_bound(
-        candidates.begin(), candidates.end(), khz,
-        [](const Candidate& c, std::uint32_t value) { return c.tp->frequencyKhz < value; });
-  }
-  static std::vector<Candidate>::iterator Above(std::vector<Candidate>& candidates,
-                                                std::uint32_t khz) {
+  // The first candidate at khz or above (of a vector, const or not).
+  template <typename Vector>
+  static auto Above(Vector& candidates, std::uint32_t khz) -> decltype(candidates.begin()) {
     return std::lower_bound(
         candidates.begin(), candidates.end(), khz,
         [](const Candidate& c, std::uint32_t value) { return c.tp->frequencyKhz < value; });

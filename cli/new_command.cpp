@@ -104,9 +104,7 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
     if (const auto lost =
             checks::CodePageLoss(platform::Utf16FromUtf8(rules::SatelliteNameText(chosen->name)))) {
       said << " (the code page " << platform::NarrowCharset() << " of this system cannot hold "
-           << *lost << " of the name: the TP file gets '"
-           << platform::Printable(platform::NarrowFromWide(platform::Utf16FromUtf8(chosen->name)))
-           << "')";
+           << *lost << " of the name: the TP file gets '" << Narrow(chosen->name) << "')";
     }
     if (chosen->outOfRange != 0)
       said << " (" << chosen->outOfRange << " more outside the receiver's ranges)";

@@ -80,6 +80,19 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
+// The end of [p, end) less a UTF-8 character the end cuts in two.
+const char* WholeCharactersEnd(const char* p, const char* end) {
+  for (const char* q = end; q > p && end - q < 4;) {
+    const auto b = static_cast<unsigned char>(*--q);
+    if (b < 0x80) break;
+    if (b >= 0xC0) {
+      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      return static_cast<std::size_t>(end - q) < need ? q : end;
+    }
+  }
+  return end;
+}
+
 // The code point of a UTF-8 sequence of n bytes, already checked.
 char32_t DecodeUtf8(const unsigned char* p, std::size_t n) {
   char32_t c = n == 2 ? p[0] & 0x1F : n == 3 ? p[0] & 0x0F : p[0] & 0x07;
@@ -403,16 +416,7 @@ const char* XmlScanner::TextCut(const char* p, const char* end) {
     amp = static_cast<const char*>(
         std::memchr(semicolon, '&', static_cast<std::size_t>(end - semicolon)));
   }
-  // A character cut in two.
-  for (const char* q = cut; q > p && cut - q < 4;) {
-    const auto b = static_cast<unsigned char>(*--q);
-    if (b < 0x80) break;
-    if (b >= 0xC0) {
-      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      if (static_cast<std::size_t>(cut - q) < need) cut = q;
-      break;
-    }
-  }
+  cut = WholeCharactersEnd(p, cut);
   if (cut == end) {  // what the next bytes may join: a CR LF, "]]>"
     for (int k = 0; k < 2 && cut > p && (cut[-1] == '\r' || cut[-1] == ']'); ++k) --cut;
   }
@@ -884,14 +888,7 @@ const char* XmlScanner::ScanCdataText(const char* p, const char* end) {
   if (length == std::string_view::npos && !eof_) {
     stop = end;  // keep what may begin "]]>", a CR LF or a character
     for (int k = 0; k < 2 && stop > p && (stop[-1] == ']' || stop[-1] == '\r'); ++k) --stop;
-    for (const char* q = stop; q > p && stop - q < 4;) {
-      const auto b = static_cast<unsigned char>(*--q);
-      if (b < 0x80) break;
-      if (b >= 0xC0) {
-        if (static_cast<std::size_t>(stop - q) < (b >= 0xF0 ? 4u : b >= 0xE0 ? 3u : 2u)) stop = q;
-        break;
-      }
-    }
+    stop = WholeCharactersEnd(p, stop);
     if (stop == p) return nullptr;
   }
   if (length == std::string_view::npos && eof_)
