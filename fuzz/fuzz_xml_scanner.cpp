@@ -30,17 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       test_support::ParseXmlEvents(XmlParserKind::Expat, xml, piece, suspendEvery, limits);
   const auto scanner =
       test_support::ParseXmlEvents(XmlParserKind::Scanner, xml, piece, suspendEvery, limits);
-  // With ZEMBRA_FUZZ_PLACES set, a refusal for the same reason must also
-  // point to the same place ("... (part 'test.xml', line 3, column 7)"):
-  // the hunt for the places where expat's tokenizer stops that the scanner
-  // does not match yet. Where expat words a fault its own way (text before
-  // the root: "syntax error" or "invalid token" by what follows), both still
-  // refuse.
-  static const bool places = std::getenv("ZEMBRA_FUZZ_PLACES") != nullptr;
+  // A refusal for the same reason must point to the same place ("... (part
+  // 'test.xml', line 3, column 7)"). Where expat words a fault its own way
+  // (text before the root: "syntax error" or "invalid token" by what
+  // follows), both must still refuse.
   const auto reason = [](const std::string& why) { return why.substr(0, why.rfind(" (")); };
   if (expat.refused != scanner.refused || (!expat.refused && expat.text != scanner.text) ||
-      (places && expat.refused && reason(expat.text) == reason(scanner.text) &&
-       expat.text != scanner.text)) {
+      (expat.refused && reason(expat.text) == reason(scanner.text) && expat.text != scanner.text)) {
     std::fprintf(stderr, "expat %s:\n%s\nscanner %s:\n%s\n", expat.refused ? "refused" : "read",
                  expat.text.c_str(), scanner.refused ? "refused" : "read", scanner.text.c_str());
     std::abort();

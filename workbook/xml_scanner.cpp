@@ -353,7 +353,9 @@ void XmlScanner::AtEnd() {
   if (done_) return;
   const char* at = buffer_.get() + pos_;
   if (inCdata_) NotWellFormed(buffer_.get() + end_, XML_ERROR_UNCLOSED_CDATA_SECTION);
-  if (pos_ < end_) NotWellFormed(at, XML_ERROR_UNCLOSED_TOKEN);
+  // A CR that ends the part in an element is held back (ScanText), as expat does.
+  const bool heldCr = place_ == Place::Content && end_ - pos_ == 1 && *at == '\r';
+  if (pos_ < end_ && !heldCr) NotWellFormed(at, XML_ERROR_UNCLOSED_TOKEN);
   EndSpace(at);
   if (place_ != Place::Epilog) NotWellFormed(at, XML_ERROR_NO_ELEMENTS);
   done_ = true;
@@ -429,10 +431,12 @@ const char* XmlScanner::ScanText(const char* p, const char* end) {
   if (place_ != Place::Content) return ScanSpace(p, stop, lt != nullptr);
   if (lt == nullptr) {
     // A text that runs on goes to the handler in pieces, as expat gives it.
-    stop = eof_ ? end : TextCut(p, end);
+    // At the end a last CR is held back: the part cannot close there, and
+    // expat tells so before it.
+    stop = eof_ ? end - (end[-1] == '\r') : TextCut(p, end);
     if (stop == p) {
       if (*p == '&') CheckTokenSize(p, end);  // a reference that runs on
-      if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
+      if (eof_ && *p != '\r') NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
       return nullptr;
     }
   }
@@ -498,8 +502,10 @@ void XmlScanner::DecodeText(const char* p, const char* end, std::string& out) {
   }
 }
 
-// A reference at p ('&'), resolved into out; where it ends.
-const char* XmlScanner::DecodeReference(const char* p, const char* end, std::string& out) {
+// A reference at p ('&'), resolved into out; where it ends. An entity
+// that is not defined is told at undefinedAt, or at the reference.
+const char* XmlScanner::DecodeReference(const char* p, const char* end, std::string& out,
+                                        const char* undefinedAt) {
   const char* at = p++;
   if (p < end && *p == '#') {
     ++p;
@@ -541,7 +547,7 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
       return nameEnd + 1;
     }
   }
-  NotWellFormed(at, XML_ERROR_UNDEFINED_ENTITY);
+  NotWellFormed(undefinedAt != nullptr ? undefinedAt : at, XML_ERROR_UNDEFINED_ENTITY);
 }
 
 // The rest of ScanName: a name outside ASCII, at the end of what is read, or
@@ -601,32 +607,69 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
     case '?':
       return ScanInstruction(p, end);
     case '!':
-      if (end - p < 9 && !eof_) return nullptr;
-      if (StartsWith(p, end, "<!--")) return ScanComment(p, end);
-      if (StartsWith(p, end, "<![CDATA[") && place_ == Place::Content) {
-        inCdata_ = true;
-        return p + 9;
-      }
-      if (StartsWith(p, end, "<!DOCTYPE") && place_ == Place::Prolog) {
-        // Refused where expat hears of it: at its internal subset or its end.
-        const char* q = p + 9;
-        for (char quote = 0; q < end && (quote != 0 || (*q != '[' && *q != '>')); ++q) {
-          if (*q == '"' || *q == '\'') quote = quote == 0 ? *q : quote == *q ? 0 : quote;
-        }
-        if (q == end && !eof_) return nullptr;
-        Refuse(
-            q == end ? p : q,
-            std::string("a document type declaration (DTD) is not allowed in ") + input_->Kind());
-      }
-      {
-        // As expat: past "<!" or "<!-"; a token the end cuts off is unclosed.
-        const char* at = end - p > 2 && p[2] == '-' ? p + 3 : p + 2;
-        if (at >= end) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
-        NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
-      }
+      return place_ == Place::Content ? ScanContentBang(p, end) : ScanDeclaration(p, end);
     default:
       return ScanStartTag(p, end);
   }
+}
+
+// "<!" in an element: a comment or a CDATA section, else refused where
+// expat's tokenizer stops.
+const char* XmlScanner::ScanContentBang(const char* p, const char* end) {
+  if (end - p < 9 && !eof_) return nullptr;
+  if (StartsWith(p, end, "<!--")) return ScanComment(p, end);
+  if (StartsWith(p, end, "<![CDATA[")) {
+    inCdata_ = true;
+    return p + 9;
+  }
+  const char* at = p + 2;
+  if (at < end && *at == '-') {
+    ++at;
+  } else if (at < end && *at == '[') {
+    // expat wants all of "CDATA[" before it judges a byte of it
+    if (end - at < 7) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
+    for (++at; *at == "CDATA["[at - p - 3];) ++at;
+  }
+  if (at >= end) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
+  NotWellFormed(at, XML_ERROR_INVALID_TOKEN);
+}
+
+// "<!" before or after the root: a comment, or a declaration whose name
+// expat's prolog reads (ASCII letters, '_' and ':' up to white space). Only
+// a document type declaration stands, and it is refused.
+const char* XmlScanner::ScanDeclaration(const char* p, const char* end) {
+  const auto cut = [&]() -> const char* {
+    if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
+    return nullptr;
+  };
+  if (end - p < 3) return cut();
+  const char* q = p + 2;
+  if (*q == '-') {
+    if (q + 1 >= end) return cut();
+    if (q[1] != '-') NotWellFormed(q + 1, XML_ERROR_INVALID_TOKEN);
+    return ScanComment(p, end);
+  }
+  const auto misplaced = [&] {
+    NotWellFormed(p, place_ == Place::Prolog ? XML_ERROR_SYNTAX : XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
+  };
+  if (*q == '[') misplaced();  // a conditional section
+  if (!Is(*q, kNameStart)) NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
+  while (q < end && Is(*q, kNameStart)) ++q;
+  if (q >= end) return cut();
+  if (*q == '%') {  // "<!ENTITY %": a '%' followed by white space or another is none
+    if (q + 1 >= end) return cut();
+    if (Is(q[1], kSpace) || q[1] == '%') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
+  } else if (!Is(*q, kSpace)) {
+    NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
+  }
+  if (place_ != Place::Prolog || std::string_view(p + 2, q - p - 2) != "DOCTYPE") misplaced();
+  // Refused where expat hears of it: at its internal subset or its end.
+  for (char quote = 0; q < end && (quote != 0 || (*q != '[' && *q != '>')); ++q) {
+    if (*q == '"' || *q == '\'') quote = quote == 0 ? *q : quote == *q ? 0 : quote;
+  }
+  if (q == end && !eof_) return nullptr;
+  Refuse(q == end ? p : q,
+         std::string("a document type declaration (DTD) is not allowed in ") + input_->Kind());
 }
 
 // Decodes an attribute value of [v, close), already checked, where it
@@ -697,15 +740,15 @@ const char* XmlScanner::FindStartTagEnd(const char* tag, const char* end, const 
     if (close == nullptr) return cut();
     span.value = static_cast<std::size_t>(q - tag);
     span.valueEnd = static_cast<std::size_t>(close - tag);
-    span.plain = CheckValue(q, close);
+    span.plain = CheckValue(tag, q, close);
     spans_.push_back(span);
     q = close + 1;
   }
 }
 
 // Checks an attribute value's characters and references; true when it has
-// nothing to decode.
-bool XmlScanner::CheckValue(const char* v, const char* close) {
+// nothing to decode. expat tells an undefined entity in it at the tag.
+bool XmlScanner::CheckValue(const char* tag, const char* v, const char* close) {
   bool plain = true;
   while (v < close) {
     while (v < close && Is(*v, kPlainValue)) ++v;
@@ -714,7 +757,7 @@ bool XmlScanner::CheckValue(const char* v, const char* close) {
     const unsigned char c = static_cast<unsigned char>(*v);
     if (c == '&') {
       text_.clear();
-      v = DecodeReference(v, close, text_);
+      v = DecodeReference(v, close, text_, tag);
     } else if (c == '\r' || c == '\t' || c == '\n') {
       ++v;
     } else if (c >= 0x80) {
@@ -860,24 +903,38 @@ const char* XmlScanner::ScanComment(const char* p, const char* end) {
 }
 
 const char* XmlScanner::ScanInstruction(const char* p, const char* end) {
-  const char* nameEnd = ScanName(p + 2, end);
-  if (nameEnd == nullptr) return nullptr;
-  const std::string_view target(p + 2, nameEnd - p - 2);
-  if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
-      (target[2] | 0x20) == 'l') {
-    NotWellFormed(p, XML_ERROR_MISPLACED_XML_PI);
-  }
-  const char* q = nameEnd;
-  if (end - q < 2) return eof_ ? (NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN), nullptr) : nullptr;
-  if (q[0] == '?' && q[1] == '>') return q + 2;
-  if (!Is(*q, kSpace)) NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
-  const std::size_t close = std::string_view(q, end - q).find("?>");
-  if (close == std::string_view::npos) {
+  const auto cut = [&]() -> const char* {
     if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
+  };
+  if (end - p < 3) return cut();
+  const char* q = ScanName(p + 2, end);
+  if (q == nullptr) return nullptr;
+  if (q == end) return cut();
+  if (*q != '?' && !Is(*q, kSpace)) NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
+  // The target "xml" is the declaration, whose place is the part's start;
+  // another case of it is no target at all.
+  const std::string_view target(p + 2, q - p - 2);
+  const bool declaration = target == "xml";
+  if (!declaration && target.size() == 3 && (target[0] | 0x20) == 'x' &&
+      (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
+    NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
   }
-  CheckCharacters(q, q + close);
-  return q + close + 2;
+  const char* close = q;
+  if (*q == '?') {
+    if (q + 1 >= end) return cut();
+    if (q[1] != '>') NotWellFormed(q + 1, XML_ERROR_INVALID_TOKEN);
+  } else {
+    const std::size_t at = std::string_view(q, end - q).find("?>");
+    if (at == std::string_view::npos) {
+      if (eof_) CheckCharacters(q, end);  // a bad character is told before the missing end
+      return cut();
+    }
+    close = q + at;
+    CheckCharacters(q, close);
+  }
+  if (declaration) NotWellFormed(p, XML_ERROR_MISPLACED_XML_PI);
+  return close + 2;
 }
 
 // A CDATA section's text, read as it comes, up to its "]]>"; line ends
@@ -891,9 +948,17 @@ const char* XmlScanner::ScanCdataText(const char* p, const char* end) {
     stop = WholeCharactersEnd(p, stop);
     if (stop == p) return nullptr;
   }
-  if (length == std::string_view::npos && eof_)
-    NotWellFormed(end, XML_ERROR_UNCLOSED_CDATA_SECTION);
   CheckCharacters(p, stop);
+  if (length == std::string_view::npos && eof_) {
+    // told before what might have begun "]]>" or a CR LF, as expat tells it
+    const char* at = end;
+    if (at > p && at[-1] == '\r') {
+      --at;
+    } else if (at > p && at[-1] == ']') {
+      at -= at - p >= 2 && at[-2] == ']' ? 2 : 1;
+    }
+    NotWellFormed(at, XML_ERROR_UNCLOSED_CDATA_SECTION);
+  }
   if (std::memchr(p, '\r', stop - p) == nullptr) {
     if (stop != p) Emit(std::string_view(p, stop - p));
   } else {

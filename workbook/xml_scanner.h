@@ -45,10 +45,12 @@ class XmlScanner : public XmlParser {
   void ScanTokens();
   void AtEnd();
   const char* ScanMarkup(const char* p, const char* end);
+  const char* ScanContentBang(const char* p, const char* end);
+  const char* ScanDeclaration(const char* p, const char* end);
   const char* ScanText(const char* p, const char* end);
   const char* ScanStartTag(const char* p, const char* end);
   const char* FindStartTagEnd(const char* tag, const char* end, const char* nameEnd, bool& empty);
-  bool CheckValue(const char* v, const char* close);
+  bool CheckValue(const char* tag, const char* v, const char* close);
   void CheckDuplicates(const char* tag);
   void PrepareAttributes(char* tag);
   const char* ScanEndTag(const char* p, const char* end);
@@ -62,7 +64,8 @@ class XmlScanner : public XmlParser {
   const char* ScanNameSlowly(const char* p, const char* end);
   void DecodeText(const char* p, const char* end, std::string& out);
   void DecodeValueInPlace(char* v, char* close);
-  const char* DecodeReference(const char* p, const char* end, std::string& out);
+  const char* DecodeReference(const char* p, const char* end, std::string& out,
+                              const char* undefinedAt = nullptr);
   void CheckCharacters(const char* p, const char* end);
   void Emit(std::string_view text);
   [[noreturn]] void Refuse(const char* at, const std::string& why);

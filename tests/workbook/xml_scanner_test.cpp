@@ -129,6 +129,24 @@ TEST(XmlScanner, SaysWhereAsExpatCountsLinesAndColumns) {
       "<r><!-x></r>",
       "<r>a&b\xC3(x</r>",
       "<r>&#12",
+      // declarations and instructions, stopped where expat's tokenizer stops
+      "<!DOCTYPPrpogName(x)><a/>",
+      "<!FOO x><a/>",
+      "<![x<a/>",
+      "<a/><!DOCTYPE a>",
+      "<r><![CDAX[x]]></r>",
+      "<?p?"
+      "?><a/>",
+      "<?XmL x?><a/>",
+      "<a><?xml?></a>",
+      "<?p \x01",
+      // the part's end: a last CR and a cut "]]>" are held back
+      "<a>ssss\r/c\r",
+      "<a><![CDATA[a<b]",
+      "<a><![CDATA[a]]",
+      "<a><![CDATA[a\r",
+      // an entity not defined in an attribute value is told at its tag
+      "<r>\n  <a x='&anp;'/></r>",
   };
   for (const std::string& xml : cases) {
     const auto expat = ParseXmlEvents(XmlParserKind::Expat, xml);
