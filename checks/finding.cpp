@@ -62,4 +62,11 @@ CString Plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+CString FindingText(const Finding& finding) {
+  if (finding.sheet.empty()) return finding.message;
+  const CString sheet = "'" + finding.sheet + "'";
+  return (finding.line == 0 ? sheet : "line " + std::to_string(finding.line) + " of " + sheet) +
+         ": " + finding.message;
+}
+
 }  // namespace checks

@@ -60,4 +60,8 @@ struct Finding {
   std::vector<ListEntry> list{};  // the list's TPs it compares with
 };
 
+// "line 7 of 'Ku band': " + the message, as zembra-tp and the dialog tell
+// a finding; narrow text, for the front end to show.
+CString FindingText(const Finding& finding);
+
 }  // namespace checks

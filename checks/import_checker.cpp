@@ -69,6 +69,17 @@ std::size_t ImportChecker::Total() const {
   return total;
 }
 
+std::string ImportChecker::CountsText() const {
+  std::string kinds;
+  for (int k = 0; k < kFindingKinds; ++k) {
+    const auto kind = static_cast<FindingKind>(k);
+    if (Count(kind) == 0) continue;
+    kinds += (kinds.empty() ? "" : ", ") + std::to_string(Count(kind)) + " " + KindName(kind);
+  }
+  const std::string text = Plural(Total(), "finding");
+  return kinds.empty() ? text : text + " (" + kinds + ")";
+}
+
 void ImportChecker::Add(Finding finding) {
   if (counts_[static_cast<int>(finding.kind)]++ < kKeptPerKind)
     findings_.push_back(std::move(finding));

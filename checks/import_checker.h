@@ -33,6 +33,8 @@ class ImportChecker : public ImportObserver {
   const std::vector<Finding>& Findings() const { return findings_; }
   std::size_t Count(FindingKind kind) const { return counts_[static_cast<int>(kind)]; }
   std::size_t Total() const;
+  // "3 findings (2 tuning, 1 name-truncated)".
+  std::string CountsText() const;
   // Against the lists: one summary per satellite of a good import.
   const std::vector<SatelliteSummary>& Summaries() const { return summaries_; }
 

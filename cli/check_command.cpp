@@ -64,27 +64,6 @@ std::string SummariesJson(const checks::ImportChecker& checker) {
   return json + (json.size() > 1 ? "\n  ]" : "]");
 }
 
-std::string Place(const Finding& finding) {
-  if (finding.sheet.empty()) return {};
-  const std::string sheet = "'" + platform::Printable(finding.sheet) + "'";
-  return finding.line == 0 ? sheet + ": "
-                           : "line " + std::to_string(finding.line) + " of " + sheet + ": ";
-}
-
-// "3 findings (2 tuning, 1 name-truncated)".
-std::string CountsText(const checks::ImportChecker& checker) {
-  std::string text =
-      std::to_string(checker.Total()) + (checker.Total() == 1 ? " finding" : " findings");
-  std::string kinds;
-  for (int k = 0; k < checks::kFindingKinds; ++k) {
-    const auto kind = static_cast<FindingKind>(k);
-    if (checker.Count(kind) == 0) continue;
-    kinds += (kinds.empty() ? "" : ", ") + std::to_string(checker.Count(kind)) + " " +
-             checks::KindName(kind);
-  }
-  return kinds.empty() ? text : text + " (" + kinds + ")";
-}
-
 // Each list's entries that were left out: [{"file", "line", "reason"}].
 std::string SkippedJson(const std::vector<reference::TpList>& lists) {
   std::string json = "[";
@@ -136,7 +115,7 @@ void PrintFindings(const checks::ImportChecker& checker, std::ostream& out,
                    const std::function<bool(FindingKind)>& filter) {
   for (const Finding& f : checker.Findings()) {
     if (filter && !filter(f.kind)) continue;
-    out << checks::KindName(f.kind) << ": " << Place(f) << platform::Printable(f.message) << '\n';
+    out << checks::KindName(f.kind) << ": " << platform::Printable(checks::FindingText(f)) << '\n';
   }
 }
 
@@ -157,12 +136,13 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
     PrintSummaries(checker, out);
     out << platform::Printable(workbook) << ": ";
     if (outcome.good) {
-      out << "imported, " << outcome.satellites << " satellites, " << outcome.tps << " TPs, "
-          << outcome.recordBytes() << " of " << kFlashRecordAreaSize << " record bytes used";
+      out << "imported, " << checks::Plural(outcome.satellites, "satellite") << ", "
+          << checks::Plural(outcome.tps, "TP") << ", " << outcome.recordBytes() << " of "
+          << kFlashRecordAreaSize << " record bytes used";
     } else {
       out << "the import fails";
     }
-    out << "; " << CountsText(checker);
+    out << "; " << checker.CountsText();
     if (checker.Findings().size() < checker.Total())
       out << "; the first " << checks::ImportChecker::kKeptPerKind << " of each kind are listed";
     out << '.';

@@ -88,11 +88,13 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   }
   const bool unchanged = written == os::OutputResult::Unchanged;
   summary << (unchanged ? "Unchanged " : "Wrote ") << platform::Printable(output) << ": "
-          << outcome.satellites << " satellites, " << outcome.tps << " TPs, "
-          << outcome.recordBytes() << " of " << kFlashRecordAreaSize << " record bytes used";
+          << checks::Plural(outcome.satellites, "satellite") << ", "
+          << checks::Plural(outcome.tps, "TP") << ", " << outcome.recordBytes() << " of "
+          << kFlashRecordAreaSize << " record bytes used";
   if (outcome.entryCount > 0 && outcome.reportFailure.empty()) {
     summary << "; the report has " << outcome.entryCount
-            << " entries: " << platform::Printable(outcome.reportPath);
+            << (outcome.entryCount == 1 ? " entry: " : " entries: ")
+            << platform::Printable(outcome.reportPath);
   }
   summary << '\n';
   if (outcome.entryCount > 0 && !outcome.reportFailure.empty()) {

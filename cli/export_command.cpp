@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "checks/finding.h"
 #include "cli/commands.h"
 #include "cli/tp_file_support.h"
 #include "cli/xlsx_output.h"
@@ -88,8 +89,9 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
   // When the workbook goes to standard output, the summary goes elsewhere.
   std::ostream& summary = os::IsStandardOutput(platform::NativePath(workbook)) ? err : out;
   if (const int status = WriteXlsx(workbook, "TP file", rows, err); status != kOk) return status;
-  summary << "Wrote " << platform::Printable(workbook) << ": " << image->satellites.size()
-          << " satellites, " << tpRows << " TP rows\n";
+  summary << "Wrote " << platform::Printable(workbook) << ": "
+          << checks::Plural(image->satellites.size(), "satellite") << ", "
+          << checks::Plural(tpRows, "TP row") << '\n';
   return image->valid() ? kOk : kImportFailed;
 }
 

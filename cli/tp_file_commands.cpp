@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "checks/finding.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/tp_file_support.h"
@@ -95,8 +96,9 @@ std::vector<std::size_t> UnassignedTps(const DecodedImage& image) {
 
 void ShowText(const std::string& path, const DecodedImage& image, const TpFileOptions& options,
               std::ostream& out) {
-  out << platform::Printable(path) << ": " << image.satellites.size() << " satellites, "
-      << image.tps.size() << " TPs, " << image.recordBytes() << " of 2016 record bytes used\n";
+  out << platform::Printable(path) << ": " << checks::Plural(image.satellites.size(), "satellite")
+      << ", " << checks::Plural(image.tps.size(), "TP") << ", " << image.recordBytes()
+      << " of 2016 record bytes used\n";
   char line[128];
   for (std::size_t k = 0; k < image.satellites.size(); ++k) {
     const SatelliteInfo& s = image.satellites[k];
@@ -274,7 +276,8 @@ int RunDiff(const std::string& oldFile, const std::string& newFile, const TpFile
     if (!i) {
       const SatelliteInfo& s = b->satellites[*j];
       changes << "Satellite added: " << NameForTerminal(s, options) << " (" << *j + 1 << "), LO "
-              << s.localFre1() << '/' << s.localFre2() << ", " << s.tpCount() << " TPs\n";
+              << s.localFre1() << '/' << s.localFre2() << ", " << checks::Plural(s.tpCount(), "TP")
+              << '\n';
       continue;
     }
     const SatelliteInfo& x = a->satellites[*i];

@@ -290,7 +290,7 @@ TEST_F(ImportChecks, JsonReadsBackAsTheText) {
       "number-read-in-part: line 4 of 'Ku band': Fre(Longitude) \"11778 MHz\": the text after "
       "the number is ignored: it is read as 11778; write the number alone\n" +
           book +
-          ": imported, 1 satellites, 2 TPs, 26 of 2016 record bytes used; 2 findings "
+          ": imported, 1 satellite, 2 TPs, 26 of 2016 record bytes used; 2 findings "
           "(1 name-truncated, 1 number-read-in-part).\n");
   // The import wrote no report entry, so there is no report to name.
   EXPECT_FALSE(std::filesystem::exists(CLogStd::GetReportPath()));

@@ -65,7 +65,7 @@ TEST_F(ZembraTp, ATpFileThatHoldsTheNewBytesAlreadyIsLeftAlone) {
   out_.str("");
   ASSERT_EQ(Build(book, Output()), zembra_cli::kOk);
   EXPECT_EQ(out_.str(),
-            "Unchanged " + Output() + ": 1 satellites, 1 TPs, 22 of 2016 record bytes used\n");
+            "Unchanged " + Output() + ": 1 satellite, 1 TP, 22 of 2016 record bytes used\n");
   struct stat after {};
   ASSERT_EQ(::stat(Output().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
@@ -106,7 +106,7 @@ TEST_F(ZembraTp, AGoodImportWithReportEntriesSaysWhereTheReportIs) {
   EXPECT_EQ(Build(Workbook({{"S", rows}}), Output()), zembra_cli::kOk);
   EXPECT_EQ(out_.str(),
             "Wrote " + Output() +
-                ": 1 satellites, 20 TPs, 98 of 2016 record bytes used; the report has 1 entries: " +
+                ": 1 satellite, 20 TPs, 98 of 2016 record bytes used; the report has 1 entry: " +
                 CLogStd::GetReportPath() + "\n");
   EXPECT_EQ(ReadFileBytes(CLogStd::GetReportPath()),
             ReportBytes({{kError, "line[23] TP is out of range"}}));
@@ -337,7 +337,7 @@ TEST_F(ZembraTp, AReportThatCannotBeWrittenIsToldNotClaimed) {
   const std::string why =
       "The report could not be written: '" + CLogStd::GetReportPath() + "': Is a directory\n";
   EXPECT_EQ(out_.str(),
-            "Wrote " + Output() + ": 1 satellites, 20 TPs, 98 of 2016 record bytes used\n");
+            "Wrote " + Output() + ": 1 satellite, 20 TPs, 98 of 2016 record bytes used\n");
   EXPECT_EQ(err_.str(), "Error: line[23] TP is out of range\n" + why);
   EXPECT_EQ(Build(Workbook({{"S", {{"#A", "1", "1", "1"}}}}), Output()), zembra_cli::kImportFailed);
   EXPECT_NE(err_.str().find("failed; no TP file was written. " + why), std::string::npos)
