@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "os/report_files.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -35,8 +36,9 @@ wxString NameOf(const std::string& path) {
 constexpr const char* kWorkbookFilter = "*.xls;*.xlsx|*.xls;*.xlsx|(All File) *.* |*.*";
 constexpr const char* kTpFileFilter = "*.bin;*.dat|*.bin;*.dat|(All File) *.* |*.*";
 
-std::optional<std::string> Choose(wxWindow* owner, const char* filter, long style) {
-  wxFileDialog dialog(owner, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, filter, style);
+std::optional<std::string> Choose(wxWindow* owner, const char* title, const char* filter,
+                                  long style) {
+  wxFileDialog dialog(owner, title, wxEmptyString, wxEmptyString, filter, style);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return PathOf(dialog.GetPath());
 }
@@ -46,13 +48,17 @@ std::optional<std::string> Choose(wxWindow* owner, const char* filter, long styl
 DialogServices DialogServices::Desktop() {
   DialogServices services;
   services.chooseWorkbook = [](wxWindow* owner) {
-    return Choose(owner, kWorkbookFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return Choose(owner, kOpenTitle, kWorkbookFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   };
   services.chooseTpFile = [](wxWindow* owner) {
-    return Choose(owner, kTpFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    return Choose(owner, kSaveTitle, kTpFileFilter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   };
   services.openReport = [](const std::string& path) {
     return wxLaunchDefaultApplication(NameOf(path));
+  };
+  services.listFolders = [] {
+    return std::vector<std::filesystem::path>{os::report_files::ModuleDirectory(),
+                                              os::report_files::UserToolFolder()};
   };
   return services;
 }

@@ -9,11 +9,14 @@
 
 #include "ExcelReader/source/SatelliteReader.h"
 #include "ExcelReader/source/TpImport.h"
+#include "app/FindingsWindow.h"
 #include "app/icons/zembra_icon_16.xpm"
 #include "app/icons/zembra_icon_32.xpm"
 #include "app/icons/zembra_icon_48.xpm"
+#include "checks/import_checker.h"
 #include "os/output_file.h"
 #include "platform/codepage.h"
+#include "reference/lists_beside.h"
 #include "report/LogStd.h"
 #include "rules/channel_rules.h"
 
@@ -36,6 +39,37 @@ wxString NoSatelliteText() {
                           rules::kColumns[3]);
 }
 
+// "checked against: satellites.xml, 41 satellites; lists/x.conf, 1 satellite",
+// then each list that is not used, with why.
+wxString ListsText(const reference::ListsBeside& beside) {
+  wxString text;
+  for (std::size_t k = 0; k < beside.lists.size(); ++k) {
+    const reference::TpList& list = beside.lists[k];
+    text += (k == 0 ? "checked against: " : "; ") + Shown(beside.names[k]) + ", " +
+            checks::Plural(list.satellites.size(), "satellite");
+    if (list.skippedCount > 0)
+      text += " (" + checks::Plural(list.skippedCount, "entry") + " of it skipped)";
+  }
+  if (!beside.lists.empty())
+    text += " (in " + Shown(platform::NarrowFromNative(beside.folder)) + ")";
+  for (const std::string& why : beside.unusable)
+    text += (text.empty() ? "" : "\n") + wxString("not used: ") + Shown(why);
+  if (beside.notRead > 0)
+    text += (text.empty() ? "" : "\n") + wxString("not read: ") +
+            checks::Plural(beside.notRead, "more file") + " in lists (at most " +
+            std::to_string(reference::kMaxListsBeside) + " are read)";
+  return text;
+}
+
+wxString FindingLines(const checks::ImportChecker& checker) {
+  wxString lines;
+  for (const checks::Finding& f : checker.Findings()) lines += Shown(checks::FindingText(f)) + "\n";
+  if (checker.Findings().size() < checker.Total())
+    lines += wxString::Format("(the first %zu of each kind are listed)\n",
+                              checks::ImportChecker::kKeptPerKind);
+  return lines;
+}
+
 }  // namespace
 
 COrvaneDlg::COrvaneDlg(DialogServices services)
@@ -56,7 +90,10 @@ COrvaneDlg::COrvaneDlg(DialogServices services)
   save->SetDefault();
   save->SetFocus();
   SetClientSize(DuSize(this, 168, 73));
+  SetMinClientSize(DuSize(this, 168, 73));
   Centre();
+  // The TP box grows with the dialog; the other controls keep their places.
+  Bind(wxEVT_SIZE, &COrvaneDlg::OnSize, this);
 
   Bind(wxEVT_BUTTON, &COrvaneDlg::OnOpenClicked, this, IDC_OPEN);
   Bind(wxEVT_BUTTON, &COrvaneDlg::OnSaveClicked, this, IDC_SAVE);
@@ -73,9 +110,21 @@ COrvaneDlg::COrvaneDlg(DialogServices services)
 
 COrvaneDlg::~COrvaneDlg() = default;
 
+void COrvaneDlg::OnSize(wxSizeEvent& event) {
+  const int right = Du(this, 168 - 31 - 117, 0).x;  // the margin right of the TP box
+  const int width = GetClientSize().x - m_pathField->GetPosition().x - right;
+  m_pathField->SetSize(std::max(width, DuSize(this, 117, 13).x), m_pathField->GetSize().y);
+  event.Skip();
+}
+
 int COrvaneDlg::ShowMessage(const wxString& text, const wxString& caption, long style) {
   wxMessageDialog box(this, text, caption, style);
   return box.ShowModal();
+}
+
+int COrvaneDlg::ShowMessage(const std::string& file, const wxString& text, const wxString& caption,
+                            long style) {
+  return ShowMessage(Shown(file) + "\n\n" + text, caption, style);
 }
 
 // Asks whether to view the report; when the report could not be written,
@@ -85,11 +134,16 @@ void COrvaneDlg::OfferReport(const wxString& question, const std::string& report
   const wxString caption = icon == wxICON_ERROR ? "error" : "warning";
   if (!reportFailure.empty()) {
     const wxString head = question.BeforeFirst(',');
-    ShowMessage(head + ", and the report could not be written: " + Shown(reportFailure), caption,
+    ShowMessage(m_workbookPath,
+                head + ", and the report could not be written: " + Shown(reportFailure), caption,
                 wxOK | icon);
     return;
   }
-  if (ShowMessage(question, caption, wxYES_NO | icon) != wxID_YES) return;
+  if (ShowMessage(m_workbookPath, question, caption, wxYES_NO | icon) != wxID_YES) return;
+  ShowReport();
+}
+
+void COrvaneDlg::ShowReport() {
   const std::string report = CLogStd::GetReportPath();
   if (!m_services.openReport(report)) {
     ShowMessage("The report could not be shown; it is " + Shown(report), "warning",
@@ -101,24 +155,41 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   const std::optional<std::string> chosen = m_services.chooseWorkbook(this);
   if (!chosen) return;
   m_workbookPath = *chosen;
-  const ImportOutcome outcome = ImportWorkbook(m_workbookPath, m_image);
+  // Every import is checked as zembra-tp check checks it, against the lists
+  // kept with the program too; the image and the report stay as they were.
+  reference::ListsBeside beside = reference::ReadListsBeside(m_services.listFolders());
+  checks::ReferenceLists lists;
+  lists.lists = std::move(beside.lists);
+  checks::ImportChecker checker(m_workbookPath, lists.lists.empty() ? nullptr : &lists);
+  const ImportOutcome outcome = ImportWorkbook(m_workbookPath, m_image, &checker);
+  beside.lists = std::move(lists.lists);
   if (!outcome.good) {
     OfferReport("Import excel file failed, do you want to view the error report?",
                 outcome.reportFailure, wxICON_ERROR);
     return;
   }
   if (!outcome.imageBuilt) {
-    ShowMessage("There is not enough memory to build the TP data.", "Error", wxOK | wxICON_ERROR);
+    ShowMessage(m_workbookPath, "There is not enough memory to build the TP data.", "Error",
+                wxOK | wxICON_ERROR);
     return;
   }
   // The path as bytes of any kind, shown with what does not decode escaped.
   m_pathField->ChangeValue(Shown(m_workbookPath));
   if (outcome.noSatellite()) {
-    ShowMessage(NoSatelliteText(), "warning", wxOK | wxICON_WARNING);
-  } else if (outcome.entryCount > 0) {
-    OfferReport("Import excel file finished with warnings, do you want to view the report?",
-                outcome.reportFailure, wxICON_WARNING);
+    ShowMessage(m_workbookPath, NoSatelliteText(), "warning", wxOK | wxICON_WARNING);
+    return;
   }
+  if (checker.Total() == 0 && beside.unusable.empty() && beside.notRead == 0) return;
+  FindingsView view;
+  view.workbook = Shown(m_workbookPath);
+  view.counts = checker.CountsText();
+  view.lists = ListsText(beside);
+  view.lines = FindingLines(checker);
+  view.reportWritten = outcome.reportWritten();
+  if (!outcome.reportFailure.empty())
+    view.reportProblem = "The report could not be written: " + Shown(outcome.reportFailure);
+  FindingsWindow window(this, view);
+  if (window.ShowModal() == FindingsWindow::IDC_VIEW_REPORT) ShowReport();
 }
 
 void COrvaneDlg::OnSaveClicked(wxCommandEvent&) {
@@ -138,7 +209,7 @@ void COrvaneDlg::OnSaveClicked(wxCommandEvent&) {
   // exist yet, in the words of the Windows dialog that asks it.
   if (!os::OutputExists(native) &&
       ShowMessage(Shown(*target) + "\nThis file does not exist.\nDo you want to create it?",
-                  "Save As", wxYES_NO | wxICON_EXCLAMATION) != wxID_YES) {
+                  DialogServices::kSaveTitle, wxYES_NO | wxICON_EXCLAMATION) != wxID_YES) {
     return;
   }
   std::string reason;
@@ -150,5 +221,5 @@ void COrvaneDlg::OnSaveClicked(wxCommandEvent&) {
         "Error", wxOK | wxICON_ERROR);
     return;
   }
-  ShowMessage("Success!", "Info", wxOK | wxICON_INFORMATION);
+  ShowMessage(*target, "Success!", "Info", wxOK | wxICON_INFORMATION);
 }

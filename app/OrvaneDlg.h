@@ -26,7 +26,12 @@ class COrvaneDlg : public wxDialog {
 
  private:
   int ShowMessage(const wxString& text, const wxString& caption, long style);
+  // The same about a file: its path on the first line.
+  int ShowMessage(const std::string& file, const wxString& text, const wxString& caption,
+                  long style);
   void OfferReport(const wxString& question, const std::string& reportFailure, long icon);
+  void ShowReport();
+  void OnSize(wxSizeEvent& event);
 
   wxIconBundle m_icon;
   CString m_workbookPath;

@@ -11,6 +11,11 @@ namespace fs = std::filesystem;
 
 fs::path ModuleDirectory() { return ModuleFileName().parent_path(); }
 
+fs::path UserToolFolder() {
+  const fs::path state = detail::UserStateFolder();
+  return state.empty() ? state : state / "zembra-tool";
+}
+
 fs::path ChooseLogFolder(const fs::path& moduleDirectory, std::string* problem) {
   const fs::path beside = moduleDirectory / "Log";
   std::string why;
@@ -20,8 +25,8 @@ fs::path ChooseLogFolder(const fs::path& moduleDirectory, std::string* problem) 
     if (detail::IsWritableFolder(beside)) return beside;
     why = "the folder cannot be written";
   }
-  if (const fs::path state = detail::UserStateFolder(); !state.empty()) {
-    const fs::path fallback = state / "zembra-tool" / "Log";
+  if (const fs::path tool = UserToolFolder(); !tool.empty()) {
+    const fs::path fallback = tool / "Log";
     std::error_code ec;
     fs::create_directories(fallback, ec);
     if (detail::IsWritableFolder(fallback)) return fallback;

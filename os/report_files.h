@@ -21,6 +21,10 @@ extern const char* const kReportPlacesForHelp;
 
 // The program's folder; empty when unknown.
 std::filesystem::path ModuleDirectory();
+// The tool's per-user folder (~/.local/state/zembra-tool,
+// %LOCALAPPDATA%\zembra-tool), where reports go when the program's folder
+// cannot take them and where the operator may keep lists; empty when unknown.
+std::filesystem::path UserToolFolder();
 
 // The Log folder: beside the program when it can be made and written there
 // and the program is not installed in a system folder, else the per-user

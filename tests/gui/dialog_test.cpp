@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <fstream>
+
+#include "ExcelReader/source/TpImport.h"
+#include "app/FindingsWindow.h"
 #include "app/OrvaneDlg.h"
+#include "checks/import_checker.h"
+#include "platform/codepage.h"
 #include "report/LogStd.h"
 #include "support/channel_workbook.h"
 #include "support/temp_dir.h"
@@ -33,6 +40,30 @@ struct Shown {
   std::string caption;
   long buttons;
   long icon;
+};
+
+// The findings window, as shown, and how it was answered.
+struct SeenFindings {
+  std::string heading, lines;
+  bool reportEnabled;
+};
+constexpr int kCloseFindings = wxID_CLOSE;
+constexpr int kViewReport = FindingsWindow::IDC_VIEW_REPORT;
+
+class AnswerFindings : public wxExpectModalBase<FindingsWindow> {
+ public:
+  AnswerFindings(std::vector<SeenFindings>& seen, int answer) : seen_(seen), answer_(answer) {}
+
+ protected:
+  int OnInvoked(FindingsWindow* window) const override {
+    seen_.push_back({window->Heading().utf8_string(), window->Lines().utf8_string(),
+                     window->FindWindow(FindingsWindow::IDC_VIEW_REPORT)->IsEnabled()});
+    return answer_;
+  }
+
+ private:
+  std::vector<SeenFindings>& seen_;
+  int answer_;
 };
 
 // Answers one message box and notes what it showed.
@@ -70,6 +101,9 @@ class DialogTest : public ::testing::Test {
       opened_.push_back(path);
       return viewerStarts_;
     };
+    services.listFolders = [this] {
+      return std::vector<std::filesystem::path>{dir_.path() / "program", dir_.path() / "user"};
+    };
     dialog_ = new COrvaneDlg(services);
   }
   void TearDown() override {
@@ -87,7 +121,8 @@ class DialogTest : public ::testing::Test {
         name, {{"S", {{"#" + satellite, "19.2E", "9750", "10600"}, {"", "10729", "22000", "V"}}}});
   }
 
-  // Runs Open with the given choice, answering each message box in turn.
+  // Runs Open with the given choice, answering each message box in turn;
+  // kCloseFindings and kViewReport answer the findings window.
   std::vector<Shown> Open(std::optional<std::string> choice, std::vector<int> answers = {}) {
     nextWorkbook_ = std::move(choice);
     return Run(
@@ -108,10 +143,14 @@ class DialogTest : public ::testing::Test {
   }
   std::vector<Shown> Run(const std::function<void()>& command, const std::vector<int>& answers) {
     std::vector<Shown> shown;
-    std::vector<std::unique_ptr<AnswerMessage>> expectations;
     GTestModalHook hook(__FILE__, __LINE__, "command");
+    std::vector<std::unique_ptr<wxModalExpectation>> expectations;
     for (int answer : answers) {
-      expectations.push_back(std::make_unique<AnswerMessage>(shown, answer));
+      if (answer == kCloseFindings || answer == kViewReport) {
+        expectations.push_back(std::make_unique<AnswerFindings>(findings_, answer));
+      } else {
+        expectations.push_back(std::make_unique<AnswerMessage>(shown, answer));
+      }
       hook.AddExpectation(*expectations.back());
     }
     command();
@@ -136,6 +175,7 @@ class DialogTest : public ::testing::Test {
   int workbookChoices_ = 0, tpFileChoices_ = 0;
   std::vector<std::string> opened_;
   bool viewerStarts_ = true;
+  std::vector<SeenFindings> findings_;
 };
 
 const std::string kFailed = "Import excel file failed, do you want to view the error report?";
@@ -196,7 +236,7 @@ TEST_F(DialogTest, AFailedImportOffersTheReport) {
   const std::string bad = Book("bad.xlsx", {{"S", {{"#A", "1", "1", "1"}}}});
   auto shown = Open(bad, {wxID_NO});
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].message, kFailed);
+  EXPECT_EQ(shown[0].message, bad + "\n\n" + kFailed);
   EXPECT_EQ(shown[0].caption, "error");
   EXPECT_EQ(shown[0].buttons, wxYES_NO);
   EXPECT_EQ(shown[0].icon, wxICON_ERROR);
@@ -224,8 +264,9 @@ TEST_F(DialogTest, AReportThatCannotBeShownOrWrittenIsNeverAnOfferThatDoesNothin
   std::filesystem::create_directory(CLogStd::GetReportPath());
   shown = Open(bad, {wxID_OK});
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].message, "Import excel file failed, and the report could not be written: '" +
-                                  CLogStd::GetReportPath() + "': Is a directory");
+  EXPECT_EQ(shown[0].message,
+            bad + "\n\nImport excel file failed, and the report could not be written: '" +
+                CLogStd::GetReportPath() + "': Is a directory");
   EXPECT_EQ(shown[0].caption, "error");
   EXPECT_EQ(shown[0].buttons, wxOK);
   EXPECT_EQ(opened_.size(), 1u);
@@ -249,7 +290,7 @@ TEST_F(DialogTest, AGoodImportThenAFailedOneSavesTheGoodImage) {
   EXPECT_FALSE(std::filesystem::exists(target));
   shown = Save(target, {wxID_YES, wxID_OK});
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1].message, "Success!");
+  EXPECT_EQ(shown[1].message, target + "\n\nSuccess!");
   EXPECT_EQ(shown[1].caption, "Info");
   EXPECT_EQ(shown[1].icon, wxICON_INFORMATION);
   EXPECT_EQ(ReadFileBytes(target), imageOfA);
@@ -257,7 +298,7 @@ TEST_F(DialogTest, AGoodImportThenAFailedOneSavesTheGoodImage) {
   // whether to replace it).
   shown = Save(target, {wxID_OK});
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].message, "Success!");
+  EXPECT_EQ(shown[0].message, target + "\n\nSuccess!");
 }
 
 TEST_F(DialogTest, ASecondGoodImportReplacesTheImage) {
@@ -268,18 +309,123 @@ TEST_F(DialogTest, ASecondGoodImportReplacesTheImage) {
   EXPECT_EQ(Image(), ImageBytes({{9750, 10600, 0, 1, "B"}}, {{10729, 'V', 22000}}));
 }
 
-TEST_F(DialogTest, AGoodImportWithReportEntriesOffersTheReport) {
-  std::vector<ChannelRow> rows = {{"#A", "1", "9750", "10600"}};
-  for (int i = 0; i < 21; ++i) rows.push_back({"", std::to_string(3700 + i), "27500", "H"});
-  const auto shown = Open(Book("full.xlsx", {{"S", rows}}), {wxID_YES});
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].message,
-            "Import excel file finished with warnings, do you want to view the report?");
-  EXPECT_EQ(shown[0].caption, "warning");
-  EXPECT_EQ(shown[0].buttons, wxYES_NO);
-  EXPECT_EQ(shown[0].icon, wxICON_WARNING);
-  EXPECT_EQ(opened_.size(), 1u);
+// A workbook with report entries: the findings window holds them (and
+// every other finding) and offers the report.
+TEST_F(DialogTest, AGoodImportWithReportEntriesShowsTheFindingsAndOffersTheReport) {
+  std::vector<ChannelRow> rows = {{"#A", "19.2E", "9750", "10600"}};
+  for (int i = 0; i < 21; ++i) rows.push_back({"", std::to_string(10700 + i), "27500", "H"});
+  const std::string book = Book("full.xlsx", {{"S", rows}});
+  EXPECT_TRUE(Open(book, {kViewReport}).empty());
+  ASSERT_EQ(findings_.size(), 1u);
+  EXPECT_EQ(findings_[0].heading,
+            book +
+                "\nis imported; the TP file will not hold all of it as written: 1 finding "
+                "(1 tp-limit).");
+  EXPECT_NE(findings_[0].lines.find("line 23 of 'S': 1 TP past the 20th"), std::string::npos)
+      << findings_[0].lines;
+  EXPECT_TRUE(findings_[0].reportEnabled);
+  EXPECT_EQ(opened_, std::vector<std::string>{CLogStd::GetReportPath()});
   EXPECT_EQ(Image().size(), 2048u);
+}
+
+// The window lists what zembra-tp check lists, line for line, and the image
+// is the one the import alone makes.
+TEST_F(DialogTest, TheFindingsWindowListsWhatCheckFinds) {
+  const std::string book = (dir_.path() / "mistakes.xlsx").string();
+  std::filesystem::copy_file(ZEMBRA_TEST_DATA "/operator_mistakes.xlsx", book);
+  EXPECT_TRUE(Open(book, {kCloseFindings}).empty());
+  ASSERT_EQ(findings_.size(), 1u);
+  checks::ImportChecker checker(book);
+  CBuffer image;
+  ImportWorkbook(book, image, &checker);
+  std::string lines;
+  for (const checks::Finding& f : checker.Findings())
+    lines += platform::DisplayUtf8(checks::FindingText(f)) + "\n";
+  EXPECT_EQ(findings_[0].lines, lines);
+  EXPECT_NE(findings_[0].heading.find(checker.CountsText()), std::string::npos);
+  EXPECT_GE(checker.Total(), 11u);
+  CBuffer plain;
+  ImportWorkbook(book, plain);
+  EXPECT_EQ(Image(), std::string(reinterpret_cast<const char*>(plain.m_pData), plain.m_nSize));
+  EXPECT_TRUE(opened_.empty());
+}
+
+// A satellites.xml beside the program finds a TP typed wrong; a file of
+// "lists" that is no list is named with why, and the import goes on; the
+// TP file is the same as without the lists. Without lists beside the
+// program, those of the per-user folder are used.
+TEST_F(DialogTest, ListsBesideTheProgramFindATypo) {
+  const std::string book = Book(
+      "typo.xlsx", {{"S", {{"#Astra", "19.2E", "9750", "10600"}, {"", "11787", "27500", "V"}}}});
+  EXPECT_TRUE(Open(book).empty()) << "nothing to tell without lists";
+  const std::string image = Image();
+  const std::filesystem::path program = dir_.path() / "program";
+  std::filesystem::create_directories(program / "lists");
+  std::filesystem::copy_file(ZEMBRA_TEST_DATA "/lists/satellites.xml", program / "satellites.xml");
+  std::ofstream(program / "lists" / "notes.txt") << "not a list\n";
+  EXPECT_TRUE(Open(book, {kCloseFindings}).empty());
+  ASSERT_EQ(findings_.size(), 1u);
+  const std::string& heading = findings_[0].heading;
+  EXPECT_NE(
+      heading.find("checked against: satellites.xml, 4 satellites (in " + program.string() + ")"),
+      std::string::npos)
+      << heading;
+  EXPECT_NE(heading.find("\nnot used: '" + (program / "lists" / "notes.txt").string() + "': "),
+            std::string::npos)
+      << heading;
+  EXPECT_NE(findings_[0].lines.find("11787 V"), std::string::npos) << findings_[0].lines;
+  EXPECT_NE(findings_[0].lines.find("11778"), std::string::npos) << findings_[0].lines;
+  EXPECT_FALSE(findings_[0].reportEnabled) << "the import wrote no report";
+  EXPECT_EQ(Image(), image);
+
+  const std::filesystem::path user = dir_.path() / "user";
+  std::filesystem::create_directories(user);
+  std::filesystem::rename(program / "satellites.xml", user / "satellites.xml");
+  std::filesystem::remove_all(program / "lists");
+  EXPECT_TRUE(Open(book, {kCloseFindings}).empty());
+  ASSERT_EQ(findings_.size(), 2u);
+  EXPECT_NE(findings_[1].heading.find("(in " + user.string() + ")"), std::string::npos)
+      << findings_[1].heading;
+}
+
+TEST_F(DialogTest, TheTpBoxGrowsWithTheDialog) {
+  wxWindow* path = dialog_->FindWindow(COrvaneDlg::IDC_PATH);
+  wxWindow* save = dialog_->FindWindow(COrvaneDlg::IDC_SAVE);
+  const wxSize field = path->GetSize();
+  const wxPoint savedAt = save->GetPosition();
+  dialog_->SetClientSize(dialog_->GetClientSize() + wxSize(200, 0));
+  dialog_->SendSizeEvent();
+  EXPECT_EQ(path->GetSize(), field + wxSize(200, 0));
+  EXPECT_EQ(save->GetPosition(), savedAt);
+  EXPECT_EQ(path->GetPosition(), wxDLG_UNIT(dialog_, wxPoint(31, 14)));
+}
+
+// The file dialogs are titled as the system's own.
+TEST_F(DialogTest, TheFileDialogsAreTitledOpenAndSaveAs) {
+  class Cancel : public wxExpectModalBase<wxFileDialog> {
+   public:
+    explicit Cancel(std::string& title) : title_(title) {}
+
+   protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+      title_ = dialog->GetMessage().utf8_string();
+      return wxID_CANCEL;
+    }
+
+   private:
+    std::string& title_;
+  };
+  const DialogServices desktop = DialogServices::Desktop();
+  std::string open, save;
+  Cancel openCancel(open), saveCancel(save);
+  GTestModalHook hook(__FILE__, __LINE__, "file dialogs");
+  hook.AddExpectation(openCancel);
+  hook.AddExpectation(saveCancel);
+  EXPECT_FALSE(desktop.chooseWorkbook(dialog_));
+  EXPECT_FALSE(desktop.chooseTpFile(dialog_));
+  hook.CheckUnmetExpectations();
+  EXPECT_EQ(open, "Open");
+  EXPECT_EQ(save, "Save As");
 }
 
 TEST_F(DialogTest, AWorkbookWithoutTheColumnsSaysWhichItLooksFor) {
@@ -288,8 +434,9 @@ TEST_F(DialogTest, AWorkbookWithoutTheColumnsSaysWhichItLooksFor) {
   const auto shown = Open(Book("notes.xlsx", {notes}), {wxID_OK});
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].message,
-            "No sheet of this Excel file has the columns ProgName(SateName), Fre(Longitude), "
-            "SymbolRate(LocalFre1) and Polar(LocalFre2)!");
+            (dir_.path() / "notes.xlsx").string() +
+                "\n\nNo sheet of this Excel file has the columns ProgName(SateName), "
+                "Fre(Longitude), SymbolRate(LocalFre1) and Polar(LocalFre2)!");
   EXPECT_EQ(shown[0].caption, "warning");
   EXPECT_EQ(shown[0].buttons, wxOK);
   EXPECT_EQ(Image(), ImageBytes({}, {}));

@@ -36,7 +36,7 @@ press() {  # KEY TITLE CLOSE-KEY
 press Return '^Error$' Return
 # Tab moves to Open, whose file dialog comes up.
 xdotool windowfocus --sync "$window" key Tab
-press space 'Select a file' Escape
+press space '^Open$' Escape
 
 xdotool windowfocus --sync "$window" key Escape
 for _ in $(seq 50); do
