@@ -35,8 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // (text before the root: "syntax error" or "invalid token" by what
   // follows), both must still refuse.
   const auto reason = [](const std::string& why) { return why.substr(0, why.rfind(" (")); };
+  // A CR LF outside the root that falls across two of expat's pieces is two
+  // line ends to expat (its own slip), one to the scanner, as XML counts.
+  bool splitLineEnd = false;
+  for (std::size_t i = piece - 1; i + 1 < xml.size() && !splitLineEnd; i += piece)
+    splitLineEnd = xml[i] == '\r' && xml[i + 1] == '\n';
   if (expat.refused != scanner.refused || (!expat.refused && expat.text != scanner.text) ||
-      (expat.refused && reason(expat.text) == reason(scanner.text) && expat.text != scanner.text)) {
+      (expat.refused && !splitLineEnd && reason(expat.text) == reason(scanner.text) &&
+       expat.text != scanner.text)) {
     std::fprintf(stderr, "expat %s:\n%s\nscanner %s:\n%s\n", expat.refused ? "refused" : "read",
                  expat.text.c_str(), scanner.refused ? "refused" : "read", scanner.text.c_str());
     std::abort();

@@ -1,0 +1,46 @@
+#include "app/FindingsWindow.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view)
+    : wxDialog(owner, wxID_ANY, "Zembra_TOOL: what the TP file will not hold", wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  wxString heading = view.workbook +
+                     "\nis imported; the TP file will not hold all of it as "
+                     "written: " +
+                     view.counts + ".";
+  if (!view.lists.empty()) heading += "\n" + view.lists;
+  if (!view.reportProblem.empty()) heading += "\n" + view.reportProblem;
+  m_headingText = heading;
+  m_heading = new wxStaticText(this, wxID_ANY, heading);
+  m_lines = new wxTextCtrl(this, wxID_ANY, view.lines, wxDefaultPosition, wxDefaultSize,
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
+  auto* report = new wxButton(this, IDC_VIEW_REPORT, "View report");
+  report->Enable(view.reportWritten);
+  auto* close = new wxButton(this, wxID_CLOSE, "Close");
+  close->SetDefault();
+  SetEscapeId(wxID_CLOSE);
+  report->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IDC_VIEW_REPORT); });
+  close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); });
+
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->AddStretchSpacer();
+  buttons->Add(report, 0, wxRIGHT, FromDIP(8));
+  buttons->Add(close);
+  auto* all = new wxBoxSizer(wxVERTICAL);
+  const int border = FromDIP(10);
+  all->Add(m_heading, 0, wxEXPAND | wxALL, border);
+  all->Add(m_lines, 1, wxEXPAND | wxLEFT | wxRIGHT, border);
+  all->Add(buttons, 0, wxEXPAND | wxALL, border);
+  SetSizer(all);
+  SetSize(FromDIP(wxSize(720, 420)));
+  m_heading->Wrap(FromDIP(700));
+  CentreOnParent();
+  close->SetFocus();
+}
+
+wxString FindingsWindow::Heading() const { return m_headingText; }
+wxString FindingsWindow::Lines() const { return m_lines->GetValue(); }

@@ -1,0 +1,35 @@
+#pragma once
+// After a good import: everything the TP file will not hold as the workbook
+// writes it, as zembra-tp check finds it, and what the import was checked
+// against. Owned by the dialog, shown modally; its answer says whether the
+// operator asked for the report.
+#include <wx/dialog.h>
+
+class wxStaticText;
+class wxTextCtrl;
+
+// What the window shows, already worded (UTF-8 for the toolkit).
+struct FindingsView {
+  wxString workbook;  // the workbook's path, as shown
+  wxString counts;    // "16 findings (3 name-truncated, ...)"
+  wxString lists;     // "checked against: satellites.xml, 41 satellites", or empty
+  wxString lines;     // one finding a line
+  bool reportWritten = false;
+  wxString reportProblem;  // why the day's report is missing, or empty
+};
+
+class FindingsWindow : public wxDialog {
+ public:
+  enum { IDC_VIEW_REPORT = 2000 };
+
+  FindingsWindow(wxWindow* owner, const FindingsView& view);
+
+  // What the window shows, for tests.
+  wxString Heading() const;
+  wxString Lines() const;
+
+ private:
+  wxString m_headingText;  // before it is wrapped to the window
+  wxStaticText* m_heading = nullptr;
+  wxTextCtrl* m_lines = nullptr;
+};

@@ -1,0 +1,57 @@
+#include "reference/lists_beside.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/codepage.h"
+
+namespace reference {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The candidates of one folder: its satellites.xml, then the files of its
+// folder "lists" in name order (hidden ones left out).
+std::vector<fs::path> Candidates(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(folder / "satellites.xml", ec)))
+    found.push_back(folder / "satellites.xml");
+  std::vector<fs::path> listed;
+  for (fs::directory_iterator it(folder / "lists", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.empty() && name[0] != '.') listed.push_back(it->path());
+  }
+  std::sort(listed.begin(), listed.end());
+  found.insert(found.end(), listed.begin(), listed.end());
+  return found;
+}
+
+}  // namespace
+
+ListsBeside ReadListsBeside(const std::vector<fs::path>& folders) {
+  ListsBeside beside;
+  for (const fs::path& folder : folders) {
+    if (folder.empty()) continue;
+    std::vector<fs::path> candidates = Candidates(folder);
+    if (candidates.empty()) continue;
+    beside.folder = folder;
+    if (candidates.size() > kMaxListsBeside) {
+      beside.notRead = candidates.size() - kMaxListsBeside;
+      candidates.resize(kMaxListsBeside);
+    }
+    for (const fs::path& path : candidates) {
+      // A folder, a pipe or a device is refused by the reader, with why.
+      try {
+        beside.lists.push_back(ReadTpList(platform::NarrowFromNative(path)));
+        beside.names.push_back(platform::NarrowFromNative(path.lexically_relative(folder)));
+      } catch (const ListError& e) {
+        beside.unusable.push_back(e.what());
+      }
+    }
+    break;
+  }
+  return beside;
+}
+
+}  // namespace reference
