@@ -37,11 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto reason = [](const std::string& why) { return why.substr(0, why.rfind(" (")); };
   // A CR LF outside the root that falls across two of expat's pieces is two
   // line ends to expat (its own slip), one to the scanner, as XML counts.
-  bool splitLineEnd = false;
-  for (std::size_t i = piece - 1; i + 1 < xml.size() && !splitLineEnd; i += piece)
-    splitLineEnd = xml[i] == '\r' && xml[i + 1] == '\n';
+  bool placeDiffers = false;
+  for (std::size_t i = piece - 1; i + 1 < xml.size() && !placeDiffers; i += piece)
+    placeDiffers = xml[i] == '\r' && xml[i + 1] == '\n';
+  // expat reads a document type declaration token by token, the scanner
+  // refuses it whole: where a piece of one runs past a limit is expat's to
+  // tell (both refuse, for the same reason).
+  if (xml.find("<!DOCTYPE") != std::string_view::npos &&
+      expat.text.find("runs on for more than") != std::string::npos)
+    placeDiffers = true;
   if (expat.refused != scanner.refused || (!expat.refused && expat.text != scanner.text) ||
-      (expat.refused && !splitLineEnd && reason(expat.text) == reason(scanner.text) &&
+      (expat.refused && !placeDiffers && reason(expat.text) == reason(scanner.text) &&
        expat.text != scanner.text)) {
     std::fprintf(stderr, "expat %s:\n%s\nscanner %s:\n%s\n", expat.refused ? "refused" : "read",
                  expat.text.c_str(), scanner.refused ? "refused" : "read", scanner.text.c_str());

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the tool's icon, a satellite dish, as XPM images of 16, 32 and 48
-pixels (compiled into the program) and as an SVG (for the desktop menu).
-Run it only to change the drawing; then make the Windows icon from the XPMs:
-  convert zembra_icon_48.xpm zembra_icon_32.xpm zembra_icon_16.xpm zembra-tool.ico"""
+pixels (compiled into the program), as the Windows icon (the same three as
+32-bit images, and 256 pixels as PNG, which Explorer shows large) and as an
+SVG (for the desktop menu). Run it only to change the drawing."""
 import math
+import struct
+import zlib
 
 # Shapes in a unit square, drawn in order; later shapes cover earlier ones.
 COLORS = {".": "None", "s": "#37474F", "d": "#1E88E5", "l": "#90CAF9", "f": "#FB8C00"}
@@ -73,9 +75,56 @@ def svg():
 """
 
 
+def rgba(size):
+    """The image as rows of (r, g, b, a), top row first."""
+    def colour(key):
+        value = COLORS[key]
+        if value == "None":
+            return (0, 0, 0, 0)
+        return (int(value[1:3], 16), int(value[3:5], 16), int(value[5:7], 16), 255)
+    return [[colour(k) for k in row] for row in pixels(size)]
+
+
+def png(size):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in rgba(size))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def dib(size):
+    """A 32-bit icon image: the header, the colours bottom-up, the AND mask."""
+    rows = rgba(size)[::-1]
+    colours = b"".join(bytes((b, g, r, a)) for row in rows for (r, g, b, a) in row)
+    stride = (size + 31) // 32 * 4
+    mask = b""
+    for row in rows:
+        bits = bytearray(stride)
+        for x, (_, _, _, a) in enumerate(row):
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bytes(bits)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(colours) + len(mask), 0, 0, 0, 0)
+    return header + colours + mask
+
+
+def ico():
+    images = [(256, png(256))] + [(size, dib(size)) for size in (48, 32, 16)]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in images:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, data in images)
+
+
 for size in (16, 32, 48):
     with open(f"zembra_icon_{size}.xpm", "w") as out:
         out.write(xpm(size))
+with open("zembra-tool.ico", "wb") as out:
+    out.write(ico())
 with open("../zembra-tool.svg", "w") as out:
     out.write(svg())
 print("\n".join(pixels(32)))

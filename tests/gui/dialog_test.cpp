@@ -179,6 +179,14 @@ class DialogTest : public ::testing::Test {
 };
 
 const std::string kFailed = "Import excel file failed, do you want to view the error report?";
+// The system's words for opening a folder as a file, and for a missing one.
+#ifdef _WIN32
+const std::string kIsAFolder = "Access denied";
+const std::string kNoFolder = "Path not found";
+#else
+const std::string kIsAFolder = "Is a directory";
+const std::string kNoFolder = "No such file or directory";
+#endif
 
 TEST_F(DialogTest, TheDialogAsDesigned) {
   EXPECT_EQ(dialog_->GetTitle(), "Zembra_TOOL");
@@ -266,7 +274,7 @@ TEST_F(DialogTest, AReportThatCannotBeShownOrWrittenIsNeverAnOfferThatDoesNothin
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].message,
             bad + "\n\nImport excel file failed, and the report could not be written: '" +
-                CLogStd::GetReportPath() + "': Is a directory");
+                CLogStd::GetReportPath() + "': " + kIsAFolder);
   EXPECT_EQ(shown[0].caption, "error");
   EXPECT_EQ(shown[0].buttons, wxOK);
   EXPECT_EQ(opened_.size(), 1u);
@@ -446,8 +454,7 @@ TEST_F(DialogTest, AFailedSaveShowsWhyAndLeavesTheOldFile) {
   Open(GoodBook("a.xlsx", "A"));
   auto shown = Save((dir_.path() / "missing" / "tp.bin").string(), {wxID_YES, wxID_OK});
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_NE(shown[1].message.find("No such file or directory"), std::string::npos)
-      << shown[1].message;
+  EXPECT_NE(shown[1].message.find(kNoFolder), std::string::npos) << shown[1].message;
   EXPECT_EQ(shown[1].icon, wxICON_ERROR);
   EXPECT_TRUE(Save(std::nullopt).empty()) << "a cancelled save shows nothing";
 }

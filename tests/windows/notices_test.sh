@@ -2,7 +2,8 @@
 # Every library on the link line of the Windows programs has its notice in
 # THIRD-PARTY-NOTICES.txt, and so do the parts every program carries (the
 # MinGW-w64 runtime, the GCC runtime, the header-only CLI11). A library this
-# test does not know fails it: its notice must be added first.
+# test does not know fails it: its notice must be added first. The texts
+# must be whole: a pointer to a licence file on the build machine fails.
 # Usage: notices_test.sh BUILD_NINJA NOTICES
 set -euo pipefail
 ninja="$1" notices="$2"
@@ -31,5 +32,10 @@ for target in app/zembra-tool.exe cli/zembra-tp.exe; do
     esac
   done
 done
-[ $status -eq 0 ] && echo "every library linked into the programs has its notice"
+# Every text is there in full: nothing points to a file on the build machine.
+if grep -nE '/usr/|common-licenses' "$notices"; then
+  echo "the notices point to files that are not in the zip (above)"
+  status=1
+fi
+[ $status -eq 0 ] && echo "every library linked into the programs has its notice, in full"
 exit $status
