@@ -61,9 +61,11 @@ wxString ListsText(const reference::ListsBeside& beside) {
   return text;
 }
 
+// A finding a paragraph: a long one wraps, and the next still stands apart.
 wxString FindingLines(const checks::ImportChecker& checker) {
   wxString lines;
-  for (const checks::Finding& f : checker.Findings()) lines += Shown(checks::FindingText(f)) + "\n";
+  for (const checks::Finding& f : checker.Findings())
+    lines += (lines.empty() ? "" : "\n") + Shown(checks::FindingText(f)) + "\n";
   if (checker.Findings().size() < checker.Total())
     lines += wxString::Format("(the first %zu of each kind are listed)\n",
                               checks::ImportChecker::kKeptPerKind);

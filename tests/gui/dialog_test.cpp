@@ -348,7 +348,7 @@ TEST_F(DialogTest, TheFindingsWindowListsWhatCheckFinds) {
   ImportWorkbook(book, image, &checker);
   std::string lines;
   for (const checks::Finding& f : checker.Findings())
-    lines += platform::DisplayUtf8(checks::FindingText(f)) + "\n";
+    lines += (lines.empty() ? "" : "\n") + platform::DisplayUtf8(checks::FindingText(f)) + "\n";
   EXPECT_EQ(findings_[0].lines, lines);
   EXPECT_NE(findings_[0].heading.find(checker.CountsText()), std::string::npos);
   EXPECT_GE(checker.Total(), 11u);
