@@ -324,9 +324,10 @@ void ImportChecker::TellTpLimit() {
        group.first.line,
        {},
        {},
-       Plural(group.count, "TP") + " past the 20th of " + whose + " (" + lines +
-           ") are not written: a satellite holds at most 20 TPs; give the rest a satellite row of "
-           "their own"});
+       Plural(group.count, "TP") + " past the " + std::to_string(rules::kMaxTpsPerSatellite) +
+           "th of " + whose + " (" + lines + ") are not written: a satellite holds at most " +
+           Plural(rules::kMaxTpsPerSatellite, "TP") +
+           "; give the rest a satellite row of their own"});
 }
 
 void ImportChecker::TellCarriedOver() {

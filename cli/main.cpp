@@ -75,6 +75,7 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
   // One paragraph a line: the help is wrapped for the console when it is shown.
+  // The whole list here; each command's help gives its own statuses.
   app.footer(
       "Exit status: 0 done; 1 the import failed (also when the workbook cannot be read), the "
       "TP file has findings, or the TP files differ; 2 wrong usage, or a TP file that cannot "
@@ -109,6 +110,14 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     return zembra_cli::kUsageError;
   }
   const char* const kWorkbook = "the workbook (.xlsx, .xlsm, .xls or .ods, known by its content)";
+  // A command's exit statuses and one example, in place of the whole footer.
+  const auto footer = [](CLI::App* command, const char* statuses, const char* example) {
+    command->footer(std::string("Exit status: ") + statuses + "\nExample: " + example);
+  };
+  // A positional's name says what it is; "TEXT" after it would say nothing.
+  const auto positional = [](CLI::App* command, const char* name, auto& value, const char* what) {
+    command->add_option(name, value, what)->required()->type_name("");
+  };
 
   std::string workbook, output, other;
   zembra_cli::TpFileOptions options;
@@ -117,18 +126,24 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
   CLI::App* build =
       declare("build", "Import WORKBOOK as the tool's Open does and write the 2048-byte TP file.");
   if (build) {
-    build->add_option("WORKBOOK", workbook, kWorkbook)->required();
-    build->add_option("-o,--output", output, "the TP file to write (.bin or .dat)")->required();
+    positional(build, "WORKBOOK", workbook, kWorkbook);
+    build->add_option("-o,--output", output, "the TP file to write (.bin or .dat)")
+        ->required()
+        ->type_name("TPFILE");
     build->add_flag("--strict", strict,
                     "write nothing (exit 4) when a name would be cut, repeated or lose characters "
                     "to the code page, TPs or rows dropped, or a number read in part");
+    footer(build,
+           "0 written; 1 the import failed; 2 wrong usage; 3 the TP file cannot be written; 4 "
+           "--strict refused to write.",
+           "zembra-tp build --strict channels.xlsx -o channels.bin");
   }
   CLI::App* check =
       declare("check",
               "Import WORKBOOK as build does, write no TP file, and print everything that "
               "will not reach the receiver as the workbook writes it.");
   if (check) {
-    check->add_option("WORKBOOK", workbook, kWorkbook)->required();
+    positional(check, "WORKBOOK", workbook, kWorkbook);
     check->add_flag("--json", options.json, "the findings as JSON");
     check
         ->add_option("--against", against.lists,
@@ -144,37 +159,58 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
         ->type_name("MHZ")
         ->check(CLI::Validator(zembra_cli::FiniteWithin(0, 100), "", "MHZ"))
         ->needs("--against");
+    footer(check,
+           "0 nothing found; 1 the import failed; 2 wrong usage, or a TP list that cannot be "
+           "used; 3 the output cannot be written; 4 found something.",
+           "zembra-tp check channels.xlsx --against satellites.xml");
   }
   CLI::App* cells = declare(
       "cells", "Show, for every sheet the import reads, each row's line number and four texts.");
-  if (cells) cells->add_option("WORKBOOK", workbook, kWorkbook)->required();
+  if (cells) {
+    positional(cells, "WORKBOOK", workbook, kWorkbook);
+    footer(cells, "0 done; 1 the import failed; 2 wrong usage; 3 the output cannot be written.",
+           "zembra-tp cells channels.xlsx");
+  }
   CLI::App* show =
       declare("show", "Describe a TP file and check it against what the import makes.");
   if (show) {
-    show->add_option("TPFILE", workbook, "the TP file")->required();
+    positional(show, "TPFILE", workbook, "the TP file");
     show->add_flag("--json", options.json, "the same as JSON");
+    footer(show,
+           "0 a sound TP file; 1 it has findings, or is no TP file; 2 wrong usage, or the file "
+           "cannot be read; 3 the output cannot be written.",
+           "zembra-tp show channels.bin");
   }
   CLI::App* diff = declare("diff", "What changed between two TP files, by satellite.");
   if (diff) {
-    diff->add_option("OLD", workbook, "the older TP file")->required();
-    diff->add_option("NEW", other, "the newer TP file")->required();
+    positional(diff, "OLD", workbook, "the older TP file");
+    positional(diff, "NEW", other, "the newer TP file");
+    footer(diff,
+           "0 the same; 1 they differ; 2 wrong usage, or a file that cannot be read or is no "
+           "TP file; 3 the output cannot be written.",
+           "zembra-tp diff old.bin channels.bin");
   }
   CLI::App* exportCommand =
       declare("export", "Write a workbook that `build` turns back into the same TP file.");
   if (exportCommand) {
-    exportCommand->add_option("TPFILE", workbook, "the TP file")->required();
-    exportCommand->add_option("-o,--output", output, "the .xlsx workbook to write")->required();
+    positional(exportCommand, "TPFILE", workbook, "the TP file");
+    exportCommand->add_option("-o,--output", output, "the .xlsx workbook to write")
+        ->required()
+        ->type_name("BOOK");
+    footer(exportCommand,
+           "0 written; 1 a name cannot be written, or the TP file has findings (the workbook "
+           "is written); 2 wrong usage, or the TP file cannot be read; 3 the workbook cannot be "
+           "written.",
+           "zembra-tp export channels.bin -o back.xlsx");
   }
   std::vector<std::string> lists, satellites;
   std::optional<std::string> lnb;
   CLI::App* newCommand =
       declare("new",
-              "Start a workbook in the import's layout from published TP lists: each satellite "
-              "of --sat with the LNB's local frequencies and the lists' TPs on its band, sorted "
-              "by frequency, at most 20 under a satellite row (the rest under rows of their own, "
-              "\"Astra 2\"), as the TP file keeps them.");
+              "Start a workbook from published TP lists: the TPs of each --sat on the "
+              "LNB's band.");
   if (newCommand) {
-    newCommand->add_option("LIST", lists, "enigma2 satellites.xml or dvbv5 scan files")->required();
+    positional(newCommand, "LIST", lists, "enigma2 satellites.xml or dvbv5 scan files");
     newCommand
         ->add_option("--sat", satellites, "a satellite's longitude (19.2E, 30W); again for more")
         ->required()
@@ -194,12 +230,26 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
                          ") or LO1,LO2 in MHz; without it, per satellite the one of the first "
                          "two that takes more of the lists' TPs")
         ->type_name("LNB");
-    newCommand->add_option("-o,--output", output, "the .xlsx workbook to write")->required();
+    newCommand
+        ->add_option("-o,--output", output,
+                     "the .xlsx workbook to write: in the import's layout, sorted by frequency, "
+                     "at most " +
+                         std::to_string(rules::kMaxTpsPerSatellite) +
+                         " TPs under a satellite row (the rest under rows of their own, \"Astra "
+                         "2\"), as the TP file keeps them")
+        ->required()
+        ->type_name("BOOK");
+    footer(newCommand,
+           "0 written; 2 wrong usage, a TP list that cannot be used, or a --sat that no list "
+           "has; 3 the workbook cannot be written.",
+           "zembra-tp new satellites.xml --sat 19.2E --sat 13E -o channels.xlsx");
   }
   for (CLI::App* command : {show, diff, exportCommand}) {
     if (command == nullptr) continue;
-    command->add_option("--charset", options.charset,
-                        "character set of the satellite names (default: the locale's), e.g. GBK");
+    command
+        ->add_option("--charset", options.charset,
+                     "character set of the satellite names (default: the locale's), e.g. GBK")
+        ->type_name("CHARSET");
   }
 
   try {

@@ -97,8 +97,8 @@ std::vector<std::size_t> UnassignedTps(const DecodedImage& image) {
 void ShowText(const std::string& path, const DecodedImage& image, const TpFileOptions& options,
               std::ostream& out) {
   out << platform::Printable(path) << ": " << checks::Plural(image.satellites.size(), "satellite")
-      << ", " << checks::Plural(image.tps.size(), "TP") << ", " << image.recordBytes()
-      << " of 2016 record bytes used\n";
+      << ", " << checks::Plural(image.tps.size(), "TP") << ", " << image.recordBytes() << " of "
+      << kFlashRecordAreaSize << " record bytes used\n";
   char line[128];
   for (std::size_t k = 0; k < image.satellites.size(); ++k) {
     const SatelliteInfo& s = image.satellites[k];
@@ -133,7 +133,7 @@ void ShowJson(const std::string& path, const DecodedImage& image, const TpFileOp
   out << "{\n  \"file\": " << JsonString(platform::DisplayUtf8(path))
       << ",\n  \"size\": " << image.size << ",\n  \"valid\": " << (image.valid() ? "true" : "false")
       << ",\n  \"recordBytes\": " << image.recordBytes()
-      << ",\n  \"recordArea\": 2016,\n  \"satellites\": [";
+      << ",\n  \"recordArea\": " << kFlashRecordAreaSize << ",\n  \"satellites\": [";
   for (std::size_t k = 0; k < image.satellites.size(); ++k) {
     const SatelliteInfo& s = image.satellites[k];
     out << (k ? "," : "") << "\n    {\"name\": " << JsonString(NameShown(s, options))

@@ -34,7 +34,8 @@ class Checker {
     if (end > kFlashInfoImageSize - 32) {
       Find(16, "the header counts " + std::to_string(image_.satelliteCount) + " satellites and " +
                    std::to_string(image_.tpCount) + " TPs, whose records would run to offset " +
-                   std::to_string(end) + ", past offset 2016");
+                   std::to_string(end) + ", past offset " +
+                   std::to_string(kFlashInfoImageSize - 32));
     }
     ReadRecords();
     CheckSatellites();

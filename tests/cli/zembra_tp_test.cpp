@@ -348,14 +348,25 @@ TEST_F(ZembraTp, AReportThatCannotBeWrittenIsToldNotClaimed) {
 
 namespace {
 
-// The help fits a console of 80 columns, whatever the command.
+// The help fits a console of 80 columns, whatever the command; a command's
+// help fits a screen and gives its own exit statuses and an example, not
+// the whole list of the program's.
 TEST(ZembraTpHelp, EveryLineFitsEightyColumns) {
-  for (const char* command : {"", "build ", "check ", "cells ", "show ", "diff ", "export "}) {
+  for (const char* command :
+       {"", "build ", "check ", "cells ", "show ", "diff ", "export ", "new "}) {
     const auto [status, help] = RunProgram(std::string(command) + "--help");
     EXPECT_EQ(status, 0);
     std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);)
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
       EXPECT_LE(line.size(), 80u) << command << "--help: " << line;
+    if (*command == '\0') continue;
+    EXPECT_LT(count, 30) << command;
+    EXPECT_NE(help.find("\nExit status: 0 "), std::string::npos) << command;
+    EXPECT_NE(help.find("\nExample: zembra-tp " + std::string(command)), std::string::npos)
+        << command;
+    EXPECT_EQ(help.find("Reports:"), std::string::npos) << command;
+    EXPECT_EQ(help.find(" TEXT"), std::string::npos) << command << ": a metavar that says nothing";
   }
   EXPECT_NE(RunProgram("--help").second.find("$XDG_STATE_HOME/zembra-tool/Log/"),
             std::string::npos);
