@@ -210,7 +210,7 @@ void ImportChecker::TableEnded(bool stoppedEarly) {
   TellCapacity();
 }
 
-Finding ImportChecker::RowFinding(const struct RuleBroken& broken) const {
+Finding ImportChecker::RowFinding(const BrokenRule& broken) const {
   const CString text = WithoutTrailingZeros(broken.found);
   const CString column = rules::kColumns[broken.column];
   Finding finding{FindingKind::Report, sheets_[table_], broken.line, column, text, {}};
@@ -238,7 +238,7 @@ Finding ImportChecker::RowFinding(const struct RuleBroken& broken) const {
   return finding;
 }
 
-void ImportChecker::RuleBroken(const struct RuleBroken& broken) {
+void ImportChecker::RuleBroken(const BrokenRule& broken) {
   switch (broken.rule) {
     case rules::Rule::TpLimit:
     case rules::Rule::SatelliteNoRoom:

@@ -41,7 +41,7 @@ class ImportChecker : public ImportObserver {
   void TableListed(const CString& table, const CStringArray& columns, bool selected) override;
   void TableStarted(const CString& table) override;
   void RowRead(int line, const CString (&texts)[4], std::u16string_view nameAsWritten) override;
-  void RuleBroken(const struct RuleBroken& broken) override;
+  void RuleBroken(const BrokenRule& broken) override;
   void RowEnded(RowEnd end) override;
   void TableEnded(bool stoppedEarly) override;
   void Entry(std::int32_t level, const CString& message) override;
@@ -58,7 +58,7 @@ class ImportChecker : public ImportObserver {
 
   void Add(Finding finding);
   RecordPlace Here() const { return {sheets_[table_], line_}; }
-  Finding RowFinding(const struct RuleBroken& broken) const;
+  Finding RowFinding(const BrokenRule& broken) const;
   void CheckNumber(int column);
   void CloseEmptyRun(bool sheetEnds);
   void TellTpLimit();

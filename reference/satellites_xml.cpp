@@ -16,7 +16,7 @@
 #include "reference/list_values.h"
 #include "reference/longitude.h"
 #include "workbook/error.h"
-#include "workbook/xml_stream.h"
+#include "workbook/expat_parser.h"
 
 namespace reference::detail {
 namespace {
@@ -42,7 +42,7 @@ class ListInput : public workbook::XmlInput {
 class SatellitesXml : public workbook::XmlHandler {
  public:
   explicit SatellitesXml(TpList& list) : list_(list) {}
-  workbook::XmlStream* stream = nullptr;
+  workbook::ExpatParser* stream = nullptr;
 
   void StartElement(std::string_view, std::string_view local,
                     const workbook::XmlAttributes& attributes) override {
@@ -139,8 +139,8 @@ void ReadSatellitesXml(std::string bytes, TpList& list) {
   const std::string_view mark = std::string_view(bytes).substr(0, 2);
   const char* encoding = mark == "\xFF\xFE" || mark == "\xFE\xFF" ? "UTF-16" : nullptr;
   try {
-    workbook::XmlStream stream(std::make_unique<ListInput>(std::move(bytes)), handler,
-                               workbook::XmlNames::Resolved, encoding);
+    workbook::ExpatParser stream(std::make_unique<ListInput>(std::move(bytes)), handler,
+                                 workbook::XmlNames::Resolved, encoding);
     handler.stream = &stream;
     stream.ParseAll();
   } catch (const workbook::Error& e) {

@@ -100,7 +100,7 @@ class OdsSheetHandler : public XmlHandler {
  public:
   explicit OdsSheetHandler(std::size_t table) : wanted_(table) {}
   RowQueue ready;
-  XmlStream* stream = nullptr;
+  ExpatParser* stream = nullptr;
 
   void StartElement(std::string_view ns, std::string_view local, const XmlAttributes& a) override {
     if (depth_.StartIsSheet(ns, local)) {
@@ -290,7 +290,7 @@ class OdsSheetCursor : public SheetCursor {
       : handler_(table), pump_(handler_.ready) {
     const auto index = zip.Find(kContent);
     if (!index) ThrowDamaged("the part 'content.xml' is missing from the workbook");
-    auto stream = std::make_unique<XmlStream>(zip.OpenMember(*index, kContent), handler_);
+    auto stream = std::make_unique<ExpatParser>(zip.OpenMember(*index, kContent), handler_);
     handler_.stream = stream.get();
     pump_.Start(std::move(stream));
   }
@@ -313,7 +313,7 @@ class OdsWorkbook : public Workbook {
     const auto index = zip_->Find(kContent);
     if (!index) ThrowDamaged("the part 'content.xml' is missing from the workbook");
     TableNamesHandler handler;
-    XmlStream(zip_->OpenMember(*index, kContent), handler).ParseAll();
+    ExpatParser(zip_->OpenMember(*index, kContent), handler).ParseAll();
     sheets_ = std::move(handler.sheets);
   }
   const std::vector<SheetInfo>& Sheets() const override { return sheets_; }

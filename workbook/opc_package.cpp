@@ -1,7 +1,7 @@
 #include "workbook/opc_package.h"
 
 #include "workbook/error.h"
-#include "workbook/xml_scanner.h"
+#include "workbook/sheet_scanner.h"
 
 namespace workbook {
 namespace {
@@ -107,8 +107,9 @@ std::unique_ptr<XmlParser> OpcPackage::OpenXml(const std::string& part, XmlHandl
   // Prefixed names are asked for by the large parts, sheets and shared
   // strings: they go through the scanner made for them.
   auto member = zip_->OpenMember(*index, part);
-  if (names == XmlNames::Prefixed) return std::make_unique<XmlScanner>(std::move(member), handler);
-  return std::make_unique<XmlStream>(std::move(member), handler, names);
+  if (names == XmlNames::Prefixed)
+    return std::make_unique<SheetScanner>(std::move(member), handler);
+  return std::make_unique<ExpatParser>(std::move(member), handler, names);
 }
 
 const Relationship* FindRelationship(const std::vector<Relationship>& rels, std::string_view id) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/xml_stream.h"
+#include "workbook/expat_parser.h"
 #include "workbook/zip_archive.h"
 
 namespace workbook {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "workbook/cell.h"
-#include "workbook/xml_stream.h"
+#include "workbook/expat_parser.h"
 
 namespace workbook {
 

@@ -25,7 +25,7 @@ enum class RowEnd {
 // looked at, the row's line, the text found there (trimmed) and the number
 // it made of it (0 for the rules that read no number). Its report entry is
 // written alongside.
-struct RuleBroken {
+struct BrokenRule {
   rules::Rule rule;
   rules::Column column;
   int line;
@@ -47,7 +47,7 @@ class ImportObserver {
   virtual void RowRead(int /*line*/, const CString (&/*texts*/)[4],
                        std::u16string_view /*nameAsWritten*/) {}
   // Every rule the row breaks, in the order of its report entries.
-  virtual void RuleBroken(const struct RuleBroken& /*broken*/) {}
+  virtual void RuleBroken(const BrokenRule& /*broken*/) {}
   virtual void RowEnded(RowEnd /*end*/) {}
   // The table is done; stoppedEarly when a capacity test ended it.
   virtual void TableEnded(bool /*stoppedEarly*/) {}

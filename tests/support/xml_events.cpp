@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "workbook/error.h"
-#include "workbook/xml_scanner.h"
-#include "workbook/xml_stream.h"
+#include "workbook/expat_parser.h"
+#include "workbook/sheet_scanner.h"
 
 namespace test_support {
 namespace {
@@ -72,10 +72,10 @@ XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t p
     auto input = std::make_unique<PieceInput>(xml, piece);
     std::unique_ptr<workbook::XmlParser> parser;
     if (kind == XmlParserKind::Expat) {
-      parser = std::make_unique<workbook::XmlStream>(std::move(input), recorder,
-                                                     workbook::XmlNames::Prefixed, nullptr, limits);
+      parser = std::make_unique<workbook::ExpatParser>(
+          std::move(input), recorder, workbook::XmlNames::Prefixed, nullptr, limits);
     } else {
-      parser = std::make_unique<workbook::XmlScanner>(std::move(input), recorder, limits);
+      parser = std::make_unique<workbook::SheetScanner>(std::move(input), recorder, limits);
     }
     recorder.parser = parser.get();
     parser->ParseAll();

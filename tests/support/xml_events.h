@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbook/xml_stream.h"
+#include "workbook/expat_parser.h"
 
 namespace test_support {
 

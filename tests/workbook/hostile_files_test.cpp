@@ -12,8 +12,8 @@
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "workbook/error.h"
+#include "workbook/expat_parser.h"
 #include "workbook/table.h"
-#include "workbook/xml_stream.h"
 #include "workbook/zip_archive.h"
 
 namespace {
@@ -144,7 +144,7 @@ TEST_F(HostileFiles, ZipMembersMayNotShareTheirBytesAndInflateWithinOneBudget) {
 // grow without bound, whatever kind of token it is.
 TEST_F(HostileFiles, NoXmlTokenRunsPastOneMebibyte) {
   // Past the cap by more than the chunk in which the token began.
-  const std::string big((1 << 20) + 2 * workbook::XmlStream::kChunk, 'a');
+  const std::string big((1 << 20) + 2 * workbook::ExpatParser::kChunk, 'a');
   const struct {
     const char* name;
     std::string xml;

@@ -1,4 +1,4 @@
-#include "workbook/xml_stream.h"
+#include "workbook/expat_parser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,8 +50,8 @@ const char* XmlAttributes::Get(std::string_view local, std::string_view ns) cons
   return nullptr;
 }
 
-XmlStream::XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNames names,
-                     const char* encoding, XmlLimits limits)
+ExpatParser::ExpatParser(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNames names,
+                         const char* encoding, XmlLimits limits)
     : input_(std::move(input)),
       handler_(handler),
       limits_(limits),
@@ -60,16 +60,16 @@ XmlStream::XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNa
                                           : XML_ParserCreate(encoding)) {
   if (parser_ == nullptr) throw std::bad_alloc();
   XML_SetUserData(parser_, this);
-  XML_SetElementHandler(parser_, &XmlStream::OnStart, &XmlStream::OnEnd);
-  XML_SetCharacterDataHandler(parser_, &XmlStream::OnText);
-  XML_SetCommentHandler(parser_, &XmlStream::OnComment);
-  XML_SetProcessingInstructionHandler(parser_, &XmlStream::OnInstruction);
-  XML_SetStartDoctypeDeclHandler(parser_, &XmlStream::OnDoctype);
-  XML_SetEntityDeclHandler(parser_, &XmlStream::OnEntity);
+  XML_SetElementHandler(parser_, &ExpatParser::OnStart, &ExpatParser::OnEnd);
+  XML_SetCharacterDataHandler(parser_, &ExpatParser::OnText);
+  XML_SetCommentHandler(parser_, &ExpatParser::OnComment);
+  XML_SetProcessingInstructionHandler(parser_, &ExpatParser::OnInstruction);
+  XML_SetStartDoctypeDeclHandler(parser_, &ExpatParser::OnDoctype);
+  XML_SetEntityDeclHandler(parser_, &ExpatParser::OnEntity);
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
   // What has no handler of its own (white space outside the root, the XML
   // declaration, CDATA's brackets), so that every byte expat takes is seen.
-  XML_SetDefaultHandlerExpand(parser_, &XmlStream::OnOther);
+  XML_SetDefaultHandlerExpand(parser_, &ExpatParser::OnOther);
 #if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
   // Pump grows its chunks while a token is open; expat's own deferral would
   // hold back tokens that are complete and so count them as unfinished.
@@ -77,16 +77,16 @@ XmlStream::XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlNa
 #endif
 }
 
-XmlStream::~XmlStream() { XML_ParserFree(parser_); }
+ExpatParser::~ExpatParser() { XML_ParserFree(parser_); }
 
-std::string XmlStream::Where() const {
+std::string ExpatParser::Where() const {
   const std::string label = input_->Label();
   return (label.empty() ? "" : label + ", ") + "line " +
          std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
          std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
 }
 
-void XmlStream::Trap(std::exception_ptr error) {
+void ExpatParser::Trap(std::exception_ptr error) {
   // Expat is C: an exception must not unwind through it. It is kept, the
   // parser stopped, and the exception rethrown once expat has returned.
   try {
@@ -100,12 +100,12 @@ void XmlStream::Trap(std::exception_ptr error) {
   XML_StopParser(parser_, XML_FALSE);
 }
 
-void XmlStream::Trap(Error::Kind kind, const std::string& why) {
+void ExpatParser::Trap(Error::Kind kind, const std::string& why) {
   if (!pending_) pending_ = std::make_exception_ptr(Error(kind, why + " (" + Where() + ")"));
   XML_StopParser(parser_, XML_FALSE);
 }
 
-bool XmlStream::Pump() {
+bool ExpatParser::Pump() {
   if (done_) return false;
   XML_Status status;
   if (suspended_) {
@@ -161,7 +161,7 @@ bool XmlStream::Pump() {
   return !done_;
 }
 
-bool XmlStream::Took(bool token) {
+bool ExpatParser::Took(bool token) {
   const auto at = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_));
   const auto count = static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_));
   lastEnd_ = at + count;
@@ -175,8 +175,8 @@ bool XmlStream::Took(bool token) {
   return false;
 }
 
-void XmlStream::OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
-  auto* s = static_cast<XmlStream*>(self);
+void ExpatParser::OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
+  auto* s = static_cast<ExpatParser*>(self);
   if (!s->Took(true)) return;
   if (++s->depth_ > s->limits_.depth) {
     s->Trap(Error::Kind::Damaged, TooDeep(s->limits_));
@@ -191,8 +191,8 @@ void XmlStream::OnStart(void* self, const XML_Char* name, const XML_Char** atts)
   }
 }
 
-void XmlStream::OnEnd(void* self, const XML_Char* name) {
-  auto* s = static_cast<XmlStream*>(self);
+void ExpatParser::OnEnd(void* self, const XML_Char* name) {
+  auto* s = static_cast<ExpatParser*>(self);
   if (!s->Took(true)) return;
   --s->depth_;
   std::string_view ns, local;
@@ -204,8 +204,8 @@ void XmlStream::OnEnd(void* self, const XML_Char* name) {
   }
 }
 
-void XmlStream::OnText(void* self, const XML_Char* text, int length) {
-  auto* s = static_cast<XmlStream*>(self);
+void ExpatParser::OnText(void* self, const XML_Char* text, int length) {
+  auto* s = static_cast<ExpatParser*>(self);
   // A text event of more bytes than the limit that gives one character is
   // a reference ("&#0...065;"): a token.
   if (!s->Took(length <= 4)) return;
@@ -217,19 +217,19 @@ void XmlStream::OnText(void* self, const XML_Char* text, int length) {
 }
 
 // Comments and instructions are skipped; that they end is what counts.
-void XmlStream::OnComment(void* self, const XML_Char*) {
-  static_cast<XmlStream*>(self)->Took(true);
+void ExpatParser::OnComment(void* self, const XML_Char*) {
+  static_cast<ExpatParser*>(self)->Took(true);
 }
 
-void XmlStream::OnInstruction(void* self, const XML_Char*, const XML_Char*) {
-  static_cast<XmlStream*>(self)->Took(true);
+void ExpatParser::OnInstruction(void* self, const XML_Char*, const XML_Char*) {
+  static_cast<ExpatParser*>(self)->Took(true);
 }
 
 // White space outside the root is one token while it runs, in however many
 // pieces expat gives it; anything else (the declaration, CDATA's brackets)
 // is a token of its own.
-void XmlStream::OnOther(void* self, const XML_Char* text, int length) {
-  auto* s = static_cast<XmlStream*>(self);
+void ExpatParser::OnOther(void* self, const XML_Char* text, int length) {
+  auto* s = static_cast<ExpatParser*>(self);
   const std::string_view bytes(text, static_cast<std::size_t>(length));
   if (bytes.find_first_not_of(" \t\r\n") != std::string_view::npos || s->depth_ > 0) {
     s->Took(true);
@@ -241,15 +241,15 @@ void XmlStream::OnOther(void* self, const XML_Char* text, int length) {
   s->spaceEnd_ = s->lastEnd_ = at + count;
 }
 
-void XmlStream::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  auto* s = static_cast<XmlStream*>(self);
+void ExpatParser::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  auto* s = static_cast<ExpatParser*>(self);
   s->Trap(Error::Kind::Damaged,
           std::string("a document type declaration (DTD) is not allowed in ") + s->input_->Kind());
 }
 
-void XmlStream::OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                         const XML_Char*, const XML_Char*, const XML_Char*) {
-  auto* s = static_cast<XmlStream*>(self);
+void ExpatParser::OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                           const XML_Char*, const XML_Char*, const XML_Char*) {
+  auto* s = static_cast<ExpatParser*>(self);
   s->Trap(Error::Kind::Damaged,
           std::string("an entity declaration is not allowed in ") + s->input_->Kind());
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The XML scanner of the large parts of a workbook: sheets and shared
-// strings. It gives the handler the events XmlStream gives with prefixed
+// strings. It gives the handler the events ExpatParser gives with prefixed
 // names (the same elements, attributes and texts), at a fraction of expat's
 // cost, and accepts and refuses what expat does; a differential fuzz target
 // holds the two to that. Refused: a document type declaration (so entities
@@ -17,19 +17,19 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/xml_stream.h"
+#include "workbook/expat_parser.h"
 
 namespace workbook {
 
-class XmlScanner : public XmlParser {
+class SheetScanner : public XmlParser {
  public:
   // Bytes read at a time; a token that runs on grows the buffer.
   static constexpr std::size_t kChunk = 16 * 1024;
 
-  XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits = {});
-  ~XmlScanner() override;
-  XmlScanner(const XmlScanner&) = delete;
-  XmlScanner& operator=(const XmlScanner&) = delete;
+  SheetScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits = {});
+  ~SheetScanner() override;
+  SheetScanner(const SheetScanner&) = delete;
+  SheetScanner& operator=(const SheetScanner&) = delete;
 
   bool Pump() override;
   void Suspend() override;
@@ -61,7 +61,7 @@ class XmlScanner : public XmlParser {
   const char* ScanSpace(const char* p, const char* stop, bool ended);
   void EndSpace(const char* at);
   const char* ScanName(const char* p, const char* end);
-  const char* ScanNameSlowly(const char* p, const char* end);
+  const char* ScanNameBeyondAscii(const char* p, const char* end);
   void DecodeText(const char* p, const char* end, std::string& out);
   void DecodeValueInPlace(char* v, char* close);
   const char* DecodeReference(const char* p, const char* end, std::string& out,
@@ -75,7 +75,7 @@ class XmlScanner : public XmlParser {
   std::unique_ptr<XmlInput> input_;
   XmlHandler& handler_;
   XmlLimits limits_;
-  std::unique_ptr<XmlStream> expat_;  // for a part the scanner leaves to expat
+  std::unique_ptr<ExpatParser> expat_;  // for a part the scanner leaves to expat
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;

@@ -73,7 +73,7 @@ class XmlAttributes {
   char separator_;
 };
 
-// The bytes an XmlStream parses: a ZIP member, or a file of its own.
+// The bytes an ExpatParser parses: a ZIP member, or a file of its own.
 class XmlInput {
  public:
   virtual ~XmlInput() = default;
@@ -95,8 +95,8 @@ class XmlHandler {
   virtual void Text(std::string_view) {}
 };
 
-// A streaming XML parser that calls an XmlHandler: expat (XmlStream) for
-// every part, or the scanner of the large parts (XmlScanner).
+// A streaming XML parser that calls an XmlHandler: expat (ExpatParser) for
+// every part, or the scanner of the large parts (SheetScanner).
 class XmlParser {
  public:
   virtual ~XmlParser() = default;
@@ -120,7 +120,7 @@ class XmlParser {
   [[noreturn]] void Fail(const std::string& why) const { throw Error(Error::Kind::Damaged, why); }
 };
 
-class XmlStream : public XmlParser {
+class ExpatParser : public XmlParser {
  public:
   // Bytes inflated and parsed at a time. Small: a caller that wants one row
   // inflates little more, and the rows a chunk completes wait in memory.
@@ -128,12 +128,12 @@ class XmlStream : public XmlParser {
 
   // encoding, when given, is the document's whatever its declaration says
   // ("UTF-16" for a text with a UTF-16 byte order mark).
-  XmlStream(std::unique_ptr<XmlInput> input, XmlHandler& handler,
-            XmlNames names = XmlNames::Resolved, const char* encoding = nullptr,
-            XmlLimits limits = {});
-  ~XmlStream();
-  XmlStream(const XmlStream&) = delete;
-  XmlStream& operator=(const XmlStream&) = delete;
+  ExpatParser(std::unique_ptr<XmlInput> input, XmlHandler& handler,
+              XmlNames names = XmlNames::Resolved, const char* encoding = nullptr,
+              XmlLimits limits = {});
+  ~ExpatParser();
+  ExpatParser(const ExpatParser&) = delete;
+  ExpatParser& operator=(const ExpatParser&) = delete;
 
   bool Pump() override;
   void Suspend() override { XML_StopParser(parser_, XML_TRUE); }

@@ -1,4 +1,4 @@
-#include "workbook/xml_scanner.h"
+#include "workbook/sheet_scanner.h"
 
 #include <algorithm>
 #include <array>
@@ -175,12 +175,12 @@ const char* PlainDeclarationEnd(const char* p, const char* end) {
 
 }  // namespace
 
-XmlScanner::XmlScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits)
+SheetScanner::SheetScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits)
     : input_(std::move(input)), handler_(handler), limits_(limits) {}
 
-XmlScanner::~XmlScanner() = default;
+SheetScanner::~SheetScanner() = default;
 
-void XmlScanner::Suspend() {
+void SheetScanner::Suspend() {
   if (expat_) {
     expat_->Suspend();
   } else {
@@ -188,7 +188,7 @@ void XmlScanner::Suspend() {
   }
 }
 
-void XmlScanner::Position::Pass(const char* p, const char* end) {
+void SheetScanner::Position::Pass(const char* p, const char* end) {
   if (p == end) return;
   if (afterCr && *p == '\n') ++p;  // a CR LF the buffer cut in two
   afterCr = false;
@@ -217,18 +217,18 @@ void XmlScanner::Position::Pass(const char* p, const char* end) {
       lineStart, end, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-XmlScanner::Position XmlScanner::PositionAt(std::size_t offset) const {
+SheetScanner::Position SheetScanner::PositionAt(std::size_t offset) const {
   Position at = counted_;
   if (offset > mark_) at.Pass(buffer_.get() + mark_, buffer_.get() + std::min(offset, end_));
   return at;
 }
 
-void XmlScanner::CountTo(std::size_t offset) {
+void SheetScanner::CountTo(std::size_t offset) {
   counted_ = PositionAt(offset);
   mark_ = offset;
 }
 
-std::string XmlScanner::Where() const {
+std::string SheetScanner::Where() const {
   if (expat_) return expat_->Where();
   const Position at = errorAt_ < mark_ ? tagPosition_ : PositionAt(errorAt_);
   const std::string label = input_->Label();
@@ -236,23 +236,23 @@ std::string XmlScanner::Where() const {
          std::to_string(at.column + 1);
 }
 
-int XmlScanner::Line() const {
+int SheetScanner::Line() const {
   if (expat_) return expat_->Line();
   return static_cast<int>((errorAt_ < mark_ ? tagPosition_ : PositionAt(errorAt_)).line);
 }
 
-void XmlScanner::Refuse(const char* at, const std::string& why) {
+void SheetScanner::Refuse(const char* at, const std::string& why) {
   errorAt_ = static_cast<std::size_t>(at - buffer_.get());
   throw Error(Error::Kind::Damaged, why + " (" + Where() + ")");
 }
 
-// In expat's words, from expat's own table, as XmlStream says them.
-void XmlScanner::NotWellFormed(const char* at, XML_Error error) {
+// In expat's words, from expat's own table, as ExpatParser says them.
+void SheetScanner::NotWellFormed(const char* at, XML_Error error) {
   Refuse(at, std::string("the XML is not well-formed: ") + XML_ErrorString(error));
 }
 
-void XmlScanner::FromHandler(const std::exception_ptr& error) {
-  // As XmlStream: the engine's own errors are told with where they arose.
+void SheetScanner::FromHandler(const std::exception_ptr& error) {
+  // As ExpatParser: the engine's own errors are told with where they arose.
   try {
     std::rethrow_exception(error);
   } catch (const Error& e) {
@@ -263,13 +263,13 @@ void XmlScanner::FromHandler(const std::exception_ptr& error) {
 // A token (a tag, comment, instruction or reference) runs on past the
 // limit: refused where it begins. Text is no token; it goes to the handler
 // in pieces, as expat gives it.
-void XmlScanner::CheckTokenSize(const char* token, const char* end) {
+void SheetScanner::CheckTokenSize(const char* token, const char* end) {
   if (static_cast<std::size_t>(end - token) <= limits_.token) return;
   errorAt_ = static_cast<std::size_t>(token - buffer_.get());
   throw Error(Error::Kind::TooLarge, TokenTooLong(limits_) + " (" + Where() + ")");
 }
 
-bool XmlScanner::ReadMore() {
+bool SheetScanner::ReadMore() {
   const std::size_t unfinished = end_ - pos_;
   if (unfinished > 0) CheckTokenSize(buffer_.get() + pos_, buffer_.get() + end_);  // or a tail
   // Unfinished tokens are read on in doubling chunks: linear time for any length.
@@ -305,7 +305,7 @@ bool XmlScanner::ReadMore() {
 // Reads the start of the part: a UTF-8 part the scanner reads itself, with
 // or without a byte order mark and a plain declaration; any other is handed
 // to expat, from its first byte.
-void XmlScanner::Start() {
+void SheetScanner::Start() {
   started_ = true;
   while (!eof_ && end_ < 256 && ReadMore()) {
   }
@@ -326,7 +326,7 @@ void XmlScanner::Start() {
   }
   if (!plain) {
     std::string head(begin, end_);
-    expat_ = std::make_unique<XmlStream>(
+    expat_ = std::make_unique<ExpatParser>(
         std::make_unique<ReplayInput>(std::move(head), std::move(input_)), handler_,
         XmlNames::Prefixed, nullptr, limits_);
     return;
@@ -334,7 +334,7 @@ void XmlScanner::Start() {
   pos_ = static_cast<std::size_t>(p - begin);
 }
 
-bool XmlScanner::Pump() {
+bool SheetScanner::Pump() {
   if (!started_) Start();
   if (expat_) return expat_->Pump();
   if (done_) return false;
@@ -349,7 +349,7 @@ bool XmlScanner::Pump() {
 }
 
 // At the end of the input: everything must have been scanned and closed.
-void XmlScanner::AtEnd() {
+void SheetScanner::AtEnd() {
   if (done_) return;
   const char* at = buffer_.get() + pos_;
   if (inCdata_) NotWellFormed(buffer_.get() + end_, XML_ERROR_UNCLOSED_CDATA_SECTION);
@@ -362,7 +362,7 @@ void XmlScanner::AtEnd() {
 }
 
 // Scans every complete token the buffer holds, or up to a suspension.
-void XmlScanner::ScanTokens() {
+void SheetScanner::ScanTokens() {
   const char* begin = buffer_.get();
   const char* end = begin + end_;
   const char* p = begin + pos_;
@@ -379,7 +379,7 @@ void XmlScanner::ScanTokens() {
   errorAt_ = pos_;
 }
 
-void XmlScanner::Emit(std::string_view text) {
+void SheetScanner::Emit(std::string_view text) {
   // A handler's fault in it is told where the text begins.
   errorAt_ = pos_;
   try {
@@ -391,20 +391,20 @@ void XmlScanner::Emit(std::string_view text) {
 
 // The end of the name at p, or null when the buffer ends inside it. Names
 // of ASCII, all a workbook holds, take the short way.
-inline const char* XmlScanner::ScanName(const char* p, const char* end) {
+inline const char* SheetScanner::ScanName(const char* p, const char* end) {
   const char* q = p;
   if (q < end && Is(*q, kNameStart)) {
     ++q;
     while (q < end && Is(*q, kName)) ++q;
     if (q < end && !Is(*q, kHigh)) return q;
   }
-  return ScanNameSlowly(p, end);
+  return ScanNameBeyondAscii(p, end);
 }
 
 // Where a text that the bytes read end inside may be cut now: before a
 // reference not yet ended, a character not yet whole, and a CR or ']' whose
 // meaning the next bytes give.
-const char* XmlScanner::TextCut(const char* p, const char* end) {
+const char* SheetScanner::TextCut(const char* p, const char* end) {
   const char* cut = end;
   const char* amp =
       static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
@@ -425,7 +425,7 @@ const char* XmlScanner::TextCut(const char* p, const char* end) {
   return cut;
 }
 
-const char* XmlScanner::ScanText(const char* p, const char* end) {
+const char* SheetScanner::ScanText(const char* p, const char* end) {
   const char* lt = static_cast<const char*>(std::memchr(p, '<', end - p));
   const char* stop = lt != nullptr ? lt : end;
   if (place_ != Place::Content) return ScanSpace(p, stop, lt != nullptr);
@@ -454,7 +454,7 @@ const char* XmlScanner::ScanText(const char* p, const char* end) {
 
 // White space outside the root element, read as it comes: a run longer than
 // the limit is refused where it ends (at the next token, or the end).
-const char* XmlScanner::ScanSpace(const char* p, const char* stop, bool ended) {
+const char* SheetScanner::ScanSpace(const char* p, const char* stop, bool ended) {
   const char* q = p;
   while (q < stop && Is(*q, kSpace)) ++q;
   if (q < stop) {
@@ -465,13 +465,13 @@ const char* XmlScanner::ScanSpace(const char* p, const char* stop, bool ended) {
   return stop;
 }
 
-void XmlScanner::EndSpace(const char* at) {
+void SheetScanner::EndSpace(const char* at) {
   if (std::exchange(spaceRun_, 0) > limits_.token) Refuse(at, SpaceTooLong(limits_));
 }
 
 // Appends the text of [p, end) to out: references resolved, line ends
 // normalised, every character checked, "]]>" refused.
-void XmlScanner::DecodeText(const char* p, const char* end, std::string& out) {
+void SheetScanner::DecodeText(const char* p, const char* end, std::string& out) {
   while (p < end) {
     const char* q = p;
     while (q < end && Is(*q, kPlainText)) ++q;
@@ -504,8 +504,8 @@ void XmlScanner::DecodeText(const char* p, const char* end, std::string& out) {
 
 // A reference at p ('&'), resolved into out; where it ends. An entity
 // that is not defined is told at undefinedAt, or at the reference.
-const char* XmlScanner::DecodeReference(const char* p, const char* end, std::string& out,
-                                        const char* undefinedAt) {
+const char* SheetScanner::DecodeReference(const char* p, const char* end, std::string& out,
+                                          const char* undefinedAt) {
   const char* at = p++;
   if (p < end && *p == '#') {
     ++p;
@@ -553,7 +553,7 @@ const char* XmlScanner::DecodeReference(const char* p, const char* end, std::str
 // The rest of ScanName: a name outside ASCII, at the end of what is read, or
 // none at all. Its characters are judged by the tables expat judges by; the
 // first that is none of a name's ends it, for the caller to judge.
-const char* XmlScanner::ScanNameSlowly(const char* p, const char* end) {
+const char* SheetScanner::ScanNameBeyondAscii(const char* p, const char* end) {
   const char* start = p;
   if (p < end && !Is(*p, kNameStart | kHigh)) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
   while (p < end) {
@@ -579,7 +579,7 @@ const char* XmlScanner::ScanNameSlowly(const char* p, const char* end) {
 }
 
 // Each character of [p, end) must be one XML allows.
-void XmlScanner::CheckCharacters(const char* p, const char* end) {
+void SheetScanner::CheckCharacters(const char* p, const char* end) {
   while (p < end) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c >= 0x80) {
@@ -594,7 +594,7 @@ void XmlScanner::CheckCharacters(const char* p, const char* end) {
   }
 }
 
-const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
+const char* SheetScanner::ScanMarkup(const char* p, const char* end) {
   if (end - p < 2) {
     if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
@@ -615,7 +615,7 @@ const char* XmlScanner::ScanMarkup(const char* p, const char* end) {
 
 // "<!" in an element: a comment or a CDATA section, else refused where
 // expat's tokenizer stops.
-const char* XmlScanner::ScanContentBang(const char* p, const char* end) {
+const char* SheetScanner::ScanContentBang(const char* p, const char* end) {
   if (end - p < 9 && !eof_) return nullptr;
   if (StartsWith(p, end, "<!--")) return ScanComment(p, end);
   if (StartsWith(p, end, "<![CDATA[")) {
@@ -637,7 +637,7 @@ const char* XmlScanner::ScanContentBang(const char* p, const char* end) {
 // "<!" before or after the root: a comment, or a declaration whose name
 // expat's prolog reads (ASCII letters, '_' and ':' up to white space). Only
 // a document type declaration stands, and it is refused.
-const char* XmlScanner::ScanDeclaration(const char* p, const char* end) {
+const char* SheetScanner::ScanDeclaration(const char* p, const char* end) {
   const auto cut = [&]() -> const char* {
     if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
@@ -675,7 +675,7 @@ const char* XmlScanner::ScanDeclaration(const char* p, const char* end) {
 // Decodes an attribute value of [v, close), already checked, where it
 // stands: references resolved, each white space character a space (CR LF
 // one), ended by '\0'. Nothing decoded is longer than what it was written as.
-void XmlScanner::DecodeValueInPlace(char* v, char* close) {
+void SheetScanner::DecodeValueInPlace(char* v, char* close) {
   char* out = v;
   while (v < close) {
     const char c = *v;
@@ -701,8 +701,8 @@ void XmlScanner::DecodeValueInPlace(char* v, char* close) {
 // tokenizer does: its name, and each attribute's name, '=' and quoted value,
 // every character and reference of it. The attributes' places go to
 // spans_. The end, or null when the bytes read end inside it.
-const char* XmlScanner::FindStartTagEnd(const char* tag, const char* end, const char* nameEnd,
-                                        bool& empty) {
+const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, const char* nameEnd,
+                                          bool& empty) {
   const auto cut = [&]() -> const char* {
     if (eof_) NotWellFormed(tag, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
@@ -748,7 +748,7 @@ const char* XmlScanner::FindStartTagEnd(const char* tag, const char* end, const 
 
 // Checks an attribute value's characters and references; true when it has
 // nothing to decode. expat tells an undefined entity in it at the tag.
-bool XmlScanner::CheckValue(const char* tag, const char* v, const char* close) {
+bool SheetScanner::CheckValue(const char* tag, const char* v, const char* close) {
   bool plain = true;
   while (v < close) {
     while (v < close && Is(*v, kPlainValue)) ++v;
@@ -774,7 +774,7 @@ bool XmlScanner::CheckValue(const char* tag, const char* v, const char* close) {
 
 // Each attribute's name once: the second of a name is refused where it
 // stands, as expat refuses it.
-void XmlScanner::CheckDuplicates(const char* tag) {
+void SheetScanner::CheckDuplicates(const char* tag) {
   const auto name = [&](const AttributeSpan& a) {
     return std::string_view(tag + a.name, a.nameEnd - a.name);
   };
@@ -802,7 +802,7 @@ void XmlScanner::CheckDuplicates(const char* tag) {
 // Ends the attributes' names and values with '\0' where they stand and
 // decodes the values that need it (never longer than written), for the
 // handler.
-void XmlScanner::PrepareAttributes(char* tag) {
+void SheetScanner::PrepareAttributes(char* tag) {
   attributes_.clear();
   for (const AttributeSpan& span : spans_) {
     tag[span.nameEnd] = '\0';
@@ -817,7 +817,7 @@ void XmlScanner::PrepareAttributes(char* tag) {
   attributes_.push_back(nullptr);
 }
 
-const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
+const char* SheetScanner::ScanStartTag(const char* p, const char* end) {
   const char* tag = p;
   const char* nameEnd = ScanName(p + 1, end);
   if (nameEnd == nullptr) return nullptr;
@@ -864,7 +864,7 @@ const char* XmlScanner::ScanStartTag(const char* p, const char* end) {
   return q;
 }
 
-const char* XmlScanner::ScanEndTag(const char* p, const char* end) {
+const char* SheetScanner::ScanEndTag(const char* p, const char* end) {
   const char* nameEnd = ScanName(p + 2, end);
   if (nameEnd == nullptr) return nullptr;
   const char* q = nameEnd;
@@ -886,7 +886,7 @@ const char* XmlScanner::ScanEndTag(const char* p, const char* end) {
   return q + 1;
 }
 
-const char* XmlScanner::ScanComment(const char* p, const char* end) {
+const char* SheetScanner::ScanComment(const char* p, const char* end) {
   const char* body = p + 4;
   // "--" may stand only where the comment ends.
   // Its characters are judged first, as expat reads them in order.
@@ -902,7 +902,7 @@ const char* XmlScanner::ScanComment(const char* p, const char* end) {
   return close + 3;
 }
 
-const char* XmlScanner::ScanInstruction(const char* p, const char* end) {
+const char* SheetScanner::ScanInstruction(const char* p, const char* end) {
   const auto cut = [&]() -> const char* {
     if (eof_) NotWellFormed(p, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
@@ -939,7 +939,7 @@ const char* XmlScanner::ScanInstruction(const char* p, const char* end) {
 
 // A CDATA section's text, read as it comes, up to its "]]>"; line ends
 // normalised, every character checked.
-const char* XmlScanner::ScanCdataText(const char* p, const char* end) {
+const char* SheetScanner::ScanCdataText(const char* p, const char* end) {
   const std::size_t length = std::string_view(p, end - p).find("]]>");
   const char* stop = length != std::string_view::npos ? p + length : end;
   if (length == std::string_view::npos && !eof_) {

@@ -14,7 +14,7 @@ namespace {
 using test_support::ParseXmlEvents;
 using test_support::XmlParserKind;
 
-TEST(XmlScanner, GivesExpatsEventsForWhatRealFilesHold) {
+TEST(SheetScanner, GivesExpatsEventsForWhatRealFilesHold) {
   const struct {
     const char* name;
     std::string xml;
@@ -76,7 +76,7 @@ TEST(XmlScanner, GivesExpatsEventsForWhatRealFilesHold) {
 
 // The tables of name characters say what expat says, for every character
 // of the Basic Multilingual Plane and past it.
-TEST(XmlScanner, NameCharactersAreTheOnesExpatTakes) {
+TEST(SheetScanner, NameCharactersAreTheOnesExpatTakes) {
   const auto expatTakes = [](const std::string& document) {
     XML_Parser parser = XML_ParserCreate(nullptr);
     const bool taken = XML_Parse(parser, document.data(), static_cast<int>(document.size()),
@@ -105,7 +105,7 @@ TEST(XmlScanner, NameCharactersAreTheOnesExpatTakes) {
 // Where a part is refused, as expat counts it: CR, LF and CR LF each end a
 // line (in attribute values too, where a reference to one does not), and a
 // column counts characters.
-TEST(XmlScanner, SaysWhereAsExpatCountsLinesAndColumns) {
+TEST(SheetScanner, SaysWhereAsExpatCountsLinesAndColumns) {
   const auto where = [](const std::string& reason) {
     const std::size_t at = reason.rfind("line ");
     return at == std::string::npos ? reason : reason.substr(at);
@@ -161,7 +161,7 @@ TEST(XmlScanner, SaysWhereAsExpatCountsLinesAndColumns) {
 
 // A UTF-16 part (handed to expat) holds a surrogate only in its pair: a
 // lone one is refused where it stands, and swallows nothing.
-TEST(XmlScanner, AUtf16SurrogateStandsOnlyInItsPair) {
+TEST(SheetScanner, AUtf16SurrogateStandsOnlyInItsPair) {
   const auto utf16 = [](std::u16string_view text, bool mark = true) {
     std::string bytes = mark ? "\xFF\xFE" : "";
     for (const char16_t unit : text) {
@@ -202,7 +202,7 @@ TEST(XmlScanner, AUtf16SurrogateStandsOnlyInItsPair) {
 // comment, instruction or reference) and a run of white space outside the
 // root up to the limit are read, one byte more is refused where expat
 // refuses it; a text of any length is read, in pieces.
-TEST(XmlScanner, LimitsRefuseTheSameAsExpatWhereExpatDoes) {
+TEST(SheetScanner, LimitsRefuseTheSameAsExpatWhereExpatDoes) {
   const workbook::XmlLimits limits{32, 4};
   const auto tag = [](std::size_t size) {  // "<a x='...'/>" of size bytes
     return "<a x='" + std::string(size - 9, 'x') + "'/>";
@@ -244,7 +244,7 @@ TEST(XmlScanner, LimitsRefuseTheSameAsExpatWhereExpatDoes) {
   }
 }
 
-TEST(XmlScanner, RefusesWhatExpatRefusesSayingWhyAndWhere) {
+TEST(SheetScanner, RefusesWhatExpatRefusesSayingWhyAndWhere) {
   const std::string tooLongTag = "<a x=\"" + std::string((1 << 20) + 10, 'a') + "\"/>";
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "<a>";
