@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "os/clock.h"
 #include "os/report_files.h"
@@ -43,7 +44,7 @@ struct ReportState {
   std::string memory;
   CString todaysPath;  // the report file of todaysDate (yyyymmdd)
   int todaysDate = 0;
-  ReportListener listener;
+  std::vector<const ReportListener*> listeners;            // of the sessions alive
   int sessions = 0;                                        // ReportSession objects alive
   report_files::Handle lock = report_files::kNone;         // the Log folder's, while sessions > 0
   report_files::Handle sessionFile = report_files::kNone;  // today's report, while sessions > 0
@@ -300,13 +301,14 @@ void CLogStd::WriteEntry(const CString& message) {
     }
     // Under the lock too: the entries reach the listener in the order the
     // file has them, whichever thread writes them.
-    if (state.listener) state.listener(m_nLevel, message);
+    for (const ReportListener* listener : state.listeners) (*listener)(m_nLevel, message);
   }
 }
 
-ReportSession::ReportSession() {
+ReportSession::ReportSession(ReportListener listener) : m_listener(std::move(listener)) {
   std::unique_lock<std::recursive_mutex> guard(ReportLock());
   ReportState& state = State();
+  if (m_listener) state.listeners.push_back(&m_listener);
   if (state.sessions++ > 0) return;
   const CString path = TodaysReportPath();
   state.failure.clear();
@@ -339,6 +341,7 @@ ReportSession::ReportSession() {
 ReportSession::~ReportSession() {
   std::lock_guard<std::recursive_mutex> guard(ReportLock());
   ReportState& state = State();
+  std::erase(state.listeners, &m_listener);
   if (--state.sessions > 0) return;
   CloseSessionFile();
   if (state.lock != report_files::kNone)
@@ -351,11 +354,6 @@ std::string ReportSession::WriteFailure() const {
   // reports is told too; a later entry opens the report again.
   CloseSessionFile();
   return State().failure;
-}
-
-ReportListener SetReportListener(ReportListener listener) {
-  std::lock_guard<std::recursive_mutex> guard(ReportLock());
-  return std::exchange(State().listener, std::move(listener));
 }
 
 namespace report_testing {

@@ -78,6 +78,10 @@ class CLogStd {
   std::int32_t m_nLevel;
 };
 
+// Told of every entry written while a session lives (level, message),
+// whether or not it reached the file; an import counts and keeps them so.
+using ReportListener = std::function<void(std::int32_t level, const CString& message)>;
+
 // One import's hold on the report. It waits until no other import (in this
 // process or another: an advisory lock on the Log folder's ".lock" file)
 // holds the report, then clears today's report so that it holds this import
@@ -85,9 +89,10 @@ class CLogStd {
 // at a time (an import may write a million entries). It remembers whether
 // every entry reached the file: a report on a full disk, or a pipe or
 // folder at its path, is then told to the operator instead of a report.
+// Its listener hears the entries written while it lives.
 class ReportSession {
  public:
-  ReportSession();
+  explicit ReportSession(ReportListener listener = {});
   ~ReportSession();
   ReportSession(const ReportSession&) = delete;
   ReportSession& operator=(const ReportSession&) = delete;
@@ -97,13 +102,10 @@ class ReportSession {
   // file's name is in it as it is: show it with platform::Printable or
   // DisplayUtf8.
   std::string WriteFailure() const;
-};
 
-// Called for every entry written (level, message), whether or not it reached
-// the file; front ends use it to count or echo entries. Returns the previous
-// listener.
-using ReportListener = std::function<void(std::int32_t level, const CString& message)>;
-ReportListener SetReportListener(ReportListener listener);
+ private:
+  ReportListener m_listener;
+};
 
 namespace report_testing {
 // Starts the process-wide report state afresh as if the program lived in

@@ -5,33 +5,17 @@
 #include "platform/codepage.h"
 #include "report/LogStd.h"
 
-namespace {
-// Hears the report entries of one import, and stops hearing on every way out.
-class EntryRecorder {
- public:
-  EntryRecorder(ImportOutcome& outcome, ImportObserver* observer)
-      : previous_(
-            SetReportListener([&outcome, observer](std::int32_t level, const CString& message) {
-              if (outcome.entries.size() < ImportOutcome::kEntriesKept) {
-                outcome.entries.push_back({level, message});
-              }
-              ++outcome.entryCount;
-              if (observer) observer->Entry(level, message);
-            })) {}
-  ~EntryRecorder() { SetReportListener(std::move(previous_)); }
-  EntryRecorder(const EntryRecorder&) = delete;
-  EntryRecorder& operator=(const EntryRecorder&) = delete;
-
- private:
-  ReportListener previous_;
-};
-}  // namespace
-
 ImportOutcome ImportWorkbook(const CString& path, CBuffer& image, ImportObserver* observer) {
   ImportOutcome outcome;
   {
-    ReportSession report;  // today's report starts afresh and holds this import alone
-    EntryRecorder recorder(outcome, observer);
+    // Today's report starts afresh and holds this import alone; its entries
+    // are counted, kept and told to the observer.
+    ReportSession report([&outcome, observer](std::int32_t level, const CString& message) {
+      if (outcome.entries.size() < ImportOutcome::kEntriesKept)
+        outcome.entries.push_back({level, message});
+      ++outcome.entryCount;
+      if (observer) observer->Entry(level, message);
+    });
     if (const CString charset = platform::NarrowCharset(); !platform::CanConvert(charset)) {
       // Texts are then taken as UTF-8, which the operator must know.
       CLogStd(__LINE__, CLogStd::LevelWarning)

@@ -353,14 +353,17 @@ TEST_F(ReportTest, ALogFolderThatCannotBeMadeSaysWhy) {
   if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
 }
 
-TEST_F(ReportTest, ListenerHearsEveryEntry) {
+// A session's listener hears every entry written while it lives, and no other.
+TEST_F(ReportTest, ASessionsListenerHearsEveryEntryOfIt) {
   std::vector<std::pair<int, std::string>> heard;
-  ReportListener previous = SetReportListener(
-      [&](std::int32_t level, const CString& message) { heard.emplace_back(level, message); });
-  CLogStd(__LINE__, CLogStd::LevelWarning)
-      .WriteFormat("line[%d] \"Fre(Longitude)\" Has invalid Data", 3);
-  CLogStd(__LINE__, CLogStd::LevelError).WriteText("Open excel file failed!");
-  SetReportListener(previous);
+  {
+    ReportSession session(
+        [&](std::int32_t level, const CString& message) { heard.emplace_back(level, message); });
+    CLogStd(__LINE__, CLogStd::LevelWarning)
+        .WriteFormat("line[%d] \"Fre(Longitude)\" Has invalid Data", 3);
+    CLogStd(__LINE__, CLogStd::LevelError).WriteText("Open excel file failed!");
+  }
+  CLogStd(__LINE__, CLogStd::LevelError).WriteText("after the session");
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(heard[0],
             std::make_pair(2, std::string("line[3] \"Fre(Longitude)\" Has invalid Data")));
