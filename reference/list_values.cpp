@@ -2,13 +2,14 @@
 
 #include "platform/codepage.h"
 #include "workbook/ascii.h"
+#include "workbook/text_util.h"
 
 namespace reference {
 namespace {
 
 ListValue Read(std::string_view named, std::string_view text,
                std::optional<std::uint32_t> (*convert)(std::uint64_t), const char* range) {
-  const auto number = ReadWholeNumber(text);
+  const auto number = ReadListNumber(text);
   if (!number || *number < 0)
     return {std::nullopt, std::string(named) + Shown(text) + " is no whole number"};
   if (const auto value = convert(static_cast<std::uint64_t>(*number))) return {value, {}};
@@ -52,20 +53,13 @@ ListValue ReadSymbolRate(std::string_view named, std::string_view text) {
   return Read(named, text, SymbolRateOf, "no symbol rate (0.1 to 100 MS/s, in S/s or kS/s)");
 }
 
-std::optional<std::int64_t> ReadWholeNumber(std::string_view text) {
+std::optional<std::int64_t> ReadListNumber(std::string_view text) {
   text = ascii::Trim(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.size() > 15) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (!ascii::IsDigit(c)) return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return negative ? -value : value;
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  const std::size_t digits = text.size() - (!plus && !text.empty() && text.front() == '-');
+  if (digits == 0 || digits > 15 || (plus && text.front() == '-')) return std::nullopt;
+  return workbook::ReadWholeNumber<std::int64_t>(text);
 }
 
 }  // namespace reference

@@ -31,6 +31,6 @@ std::string Shown(std::string_view text);
 
 // A whole number as lists write it (spaces around, an optional sign, at
 // most 15 digits); nothing for any other text.
-std::optional<std::int64_t> ReadWholeNumber(std::string_view text);
+std::optional<std::int64_t> ReadListNumber(std::string_view text);
 
 }  // namespace reference

@@ -10,7 +10,7 @@ namespace {
 Lnb Named(const rules::LnbBand& band) { return {band.lo1, band.lo2, band.low, band.high}; }
 
 std::optional<int> LocalFrequency(std::string_view text, const rules::ValueRange& range) {
-  const auto value = ReadWholeNumber(text);
+  const auto value = ReadListNumber(text);
   if (!value || *value < range.low || *value > range.high) return std::nullopt;
   return static_cast<int>(*value);
 }

@@ -79,7 +79,7 @@ class SatellitesXml : public workbook::XmlHandler {
     satellite.line = stream->Line();
     satellite.file = list_.file;
     if (const char* position = attributes.Get("position")) {
-      const auto value = ReadWholeNumber(position);
+      const auto value = ReadListNumber(position);
       // Some lists count west as 1800..3599 tenths east.
       if (!value || *value < -1800 || *value >= 3600) {
         list_.Skip(satellite.line, "the position \"" + Shown(position) +
@@ -108,7 +108,7 @@ class SatellitesXml : public workbook::XmlHandler {
     if (!rate.value) return *why = rate.why, std::nullopt;
     tp.symbolRate = *rate.value;
     const char* polarization = attributes.Get("polarization");
-    const auto value = ReadWholeNumber(polarization);
+    const auto value = ReadListNumber(polarization);
     if (!value || *value < 0 || *value > 3) {
       *why =
           "the polarization " + Shown(polarization) + " is none of 0 (H), 1 (V), 2 (L) and 3 (R)";

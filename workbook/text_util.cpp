@@ -95,9 +95,9 @@ bool ParseCellReference(std::string_view ref, std::uint32_t& column, std::uint32
   SkipDollar(ref);
   if (!ReadColumn(ref, column)) return false;
   SkipDollar(ref);
-  std::uint64_t number = 0;
-  if (!ParseUnsigned(ref, number) || number == 0 || number > kMaxRows) return false;
-  row = static_cast<std::uint32_t>(number - 1);
+  const auto number = ReadWholeNumber<std::uint64_t>(ref);
+  if (!number || *number == 0 || *number > kMaxRows) return false;
+  row = static_cast<std::uint32_t>(*number - 1);
   return true;
 }
 
@@ -118,12 +118,6 @@ std::string ColumnName(std::uint32_t column) {
     name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
   }
   return name;
-}
-
-bool ParseUnsigned(std::string_view text, std::uint64_t& value) {
-  if (text.empty()) return false;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #pragma once
 // Small text helpers shared by the format readers.
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace workbook {
 
@@ -38,7 +41,18 @@ bool ParseDouble(std::string_view text, double& value);
 // ASCII letter case ignored, as OPC part names and OLE2 entry names compare.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-// A whole unsigned decimal number; false for anything else or an overflow.
-bool ParseUnsigned(std::string_view text, std::uint64_t& value);
+// A whole number written alone, as std::from_chars reads it (a '-' only for
+// a signed type; no '+', no spaces): nothing for any other text, or for a
+// number T cannot hold. The one reader of whole numbers written to be read
+// (attributes, list values); the import's cells are read by the rules as
+// the device always read them.
+template <typename T>
+std::optional<T> ReadWholeNumber(std::string_view text) {
+  T value{};
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
 
 }  // namespace workbook

@@ -138,16 +138,13 @@ class StylesHandler : public XmlHandler {
     if (local == "numFmt") {
       const char* id = a.Get("numFmtId");
       const char* code = a.Get("formatCode");
-      std::uint64_t n = 0;
-      if (id != nullptr && code != nullptr && ParseUnsigned(id, n))
-        customDates_[n] = DateKindOfCode(code);
+      const auto n = id != nullptr ? ReadWholeNumber<std::uint64_t>(id) : std::nullopt;
+      if (n && code != nullptr) customDates_[*n] = DateKindOfCode(code);
     } else if (local == "cellXfs") {
       inCellXfs_ = true;
     } else if (local == "xf" && inCellXfs_) {
-      std::uint64_t id = 0;
       const char* fmt = a.Get("numFmtId");
-      if (fmt == nullptr || !ParseUnsigned(fmt, id)) id = 0;
-      xfFormats_.push_back(id);
+      xfFormats_.push_back(fmt != nullptr ? ReadWholeNumber<std::uint64_t>(fmt).value_or(0) : 0);
     }
   }
   void EndElement(std::string_view ns, std::string_view local) override {
@@ -283,8 +280,8 @@ class SheetHandler : public XmlHandler {
   void StartRow(const XmlAttributes& a) {
     std::uint32_t index = nextRow_;
     if (const char* r = a.Get("r")) {
-      std::uint64_t n = 0;
-      if (!ParseUnsigned(r, n) || n == 0 || n > kMaxRows) {
+      const std::uint64_t n = ReadWholeNumber<std::uint64_t>(r).value_or(0);
+      if (n == 0 || n > kMaxRows) {
         stream->Fail("the row number '" + std::string(r) + "' is not one from 1 to " +
                      std::to_string(kMaxRows));
       }
@@ -349,8 +346,7 @@ class SheetHandler : public XmlHandler {
     nextColumn_ = column_ + 1;
     type_ = TypeOf(type != nullptr ? std::string_view(type) : std::string_view("n"));
     style_ = 0;
-    std::uint64_t n = 0;
-    if (style != nullptr && ParseUnsigned(style, n)) style_ = n;
+    if (style != nullptr) style_ = ReadWholeNumber<std::uint64_t>(style).value_or(0);
     value_.clear();
     inline_.Clear();  // an <is> of a cell of another type is not this cell's
     inCell_ = true;
@@ -379,12 +375,13 @@ class SheetHandler : public XmlHandler {
   Cell MakeCell() {
     if (type_ == Type::InlineString) return Cell::Text(inline_.Take());
     if (type_ == Type::SharedString) {
-      std::uint64_t index = 0;
       if (value_.empty()) return {};
-      if (!ParseUnsigned(value_, index)) {
+      const auto read = ReadWholeNumber<std::uint64_t>(value_);
+      if (!read) {
         stream->Fail("cell " + CellName() + " has the shared string index '" + value_ +
                      "', which is no number");
       }
+      const std::uint64_t index = *read;
       if (index >= context_.strings->size()) {
         stream->Fail("cell " + CellName() + " refers to shared string " + std::to_string(index) +
                      ", past the end of the " + std::to_string(context_.strings->size()) +
