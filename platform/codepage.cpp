@@ -43,15 +43,7 @@ class Converter {
   // Converts as much as it can; returns false at an input sequence that
   // cannot be converted (in_left then still holds it).
   bool Run(char*& in, std::size_t& in_left, std::string& out) {
-    char buffer[256];
-    while (in_left > 0) {
-      char* dst = buffer;
-      std::size_t dst_left = sizeof buffer;
-      const std::size_t rc = iconv(cd_, &in, &in_left, &dst, &dst_left);
-      out.append(buffer, static_cast<std::size_t>(dst - buffer));
-      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
-    }
-    return true;
+    return workbook::IconvAppend(cd_, in, in_left, out);
   }
 
  private:

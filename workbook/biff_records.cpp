@@ -144,17 +144,10 @@ std::string CodePage::ToUtf8(const std::uint8_t* bytes, std::size_t n) const {
   std::vector<char> in(bytes, bytes + n);
   char* src = in.data();
   std::size_t srcLeft = n;
-  char buffer[512];
-  while (srcLeft > 0) {
-    char* dst = buffer;
-    std::size_t dstLeft = sizeof buffer;
-    const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
-    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {  // a byte with no character
-      AppendUtf8(out, 0xFFFD);
-      ++src;
-      --srcLeft;
-    }
+  while (!IconvAppend(cd, src, srcLeft, out)) {  // a byte with no character
+    AppendUtf8(out, 0xFFFD);
+    ++src;
+    --srcLeft;
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "workbook/iconv_cache.h"
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <utility>
@@ -33,6 +34,18 @@ class IconvCache {
 iconv_t CachedIconv(const char* to, const char* from) {
   thread_local IconvCache cache;
   return cache.Get(to, from);
+}
+
+bool IconvAppend(iconv_t cd, char*& in, std::size_t& left, std::string& out) {
+  char buffer[512];
+  while (left > 0) {
+    char* dst = buffer;
+    std::size_t room = sizeof buffer;
+    const std::size_t rc = iconv(cd, &in, &left, &dst, &room);
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+  }
+  return true;
 }
 
 }  // namespace workbook
