@@ -175,8 +175,12 @@ const char* PlainDeclarationEnd(const char* p, const char* end) {
 
 }  // namespace
 
-SheetScanner::SheetScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits)
-    : input_(std::move(input)), handler_(handler), limits_(limits) {}
+SheetScanner::SheetScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits,
+                           std::size_t chunk)
+    : input_(std::move(input)),
+      handler_(handler),
+      limits_(limits),
+      chunk_(std::max<std::size_t>(chunk, 1)) {}
 
 SheetScanner::~SheetScanner() = default;
 
@@ -271,9 +275,10 @@ void SheetScanner::CheckTokenSize(const char* token, const char* end) {
 
 bool SheetScanner::ReadMore() {
   const std::size_t unfinished = end_ - pos_;
-  if (unfinished > 0) CheckTokenSize(buffer_.get() + pos_, buffer_.get() + end_);  // or a tail
+  if (unfinished > 0 && started_)
+    CheckTokenSize(buffer_.get() + pos_, buffer_.get() + end_);  // or a tail
   // Unfinished tokens are read on in doubling chunks: linear time for any length.
-  const std::size_t chunk = std::max(kChunk, unfinished);
+  const std::size_t chunk = std::max(chunk_, unfinished);
   // The place of the bytes kept, for Where().
   if (pos_ > 0) CountTo(pos_);
   if (unfinished + chunk > capacity_) {
@@ -306,9 +311,10 @@ bool SheetScanner::ReadMore() {
 // or without a byte order mark and a plain declaration; any other is handed
 // to expat, from its first byte.
 void SheetScanner::Start() {
-  started_ = true;
+  // The head is no token yet: what it holds is judged once it is scanned.
   while (!eof_ && end_ < 256 && ReadMore()) {
   }
+  started_ = true;
   const char* begin = buffer_.get();
   const char* end = begin + end_;
   const char* p = begin;

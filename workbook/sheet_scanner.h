@@ -26,7 +26,10 @@ class SheetScanner : public XmlParser {
   // Bytes read at a time; a token that runs on grows the buffer.
   static constexpr std::size_t kChunk = 16 * 1024;
 
-  SheetScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits = {});
+  // A smaller chunk (tests and fuzzing) makes every token and text end of
+  // what is read somewhere, as large parts do.
+  SheetScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits = {},
+               std::size_t chunk = kChunk);
   ~SheetScanner() override;
   SheetScanner(const SheetScanner&) = delete;
   SheetScanner& operator=(const SheetScanner&) = delete;
@@ -75,6 +78,7 @@ class SheetScanner : public XmlParser {
   std::unique_ptr<XmlInput> input_;
   XmlHandler& handler_;
   XmlLimits limits_;
+  std::size_t chunk_;
   std::unique_ptr<ExpatParser> expat_;  // for a part the scanner leaves to expat
 
   std::unique_ptr<char[]> buffer_;

@@ -75,7 +75,9 @@ XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t p
       parser = std::make_unique<workbook::ExpatParser>(
           std::move(input), recorder, workbook::XmlNames::Prefixed, nullptr, limits);
     } else {
-      parser = std::make_unique<workbook::SheetScanner>(std::move(input), recorder, limits);
+      // The scanner reads in chunks of the piece size too, so that tokens and
+      // texts end what it has read wherever the pieces end.
+      parser = std::make_unique<workbook::SheetScanner>(std::move(input), recorder, limits, piece);
     }
     recorder.parser = parser.get();
     parser->ParseAll();
