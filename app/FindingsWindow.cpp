@@ -5,13 +5,16 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view)
+FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
+                               std::function<void(wxWindow*)> viewReport)
     : wxDialog(owner, wxID_ANY, "Zembra_TOOL: what the TP file will not hold", wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  wxString heading = view.workbook +
-                     "\nis imported; the TP file will not hold all of it as "
-                     "written: " +
-                     view.counts + ".";
+  wxString heading =
+      view.workbook +
+      (view.counts.empty()
+           ? wxString("\nis imported; nothing found that the TP file would not "
+                      "hold as written.")
+           : "\nis imported; the TP file will not hold all of it as written: " + view.counts + ".");
   if (!view.lists.empty()) heading += "\n" + view.lists;
   if (!view.reportProblem.empty()) heading += "\n" + view.reportProblem;
   m_headingText = heading;
@@ -20,10 +23,14 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view)
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
   auto* report = new wxButton(this, IDC_VIEW_REPORT, "View report");
   report->Enable(view.reportWritten);
+  if (!view.reportWritten)
+    report->SetToolTip(view.reportProblem.empty() ? "The import wrote nothing into the report."
+                                                  : view.reportProblem);
   auto* close = new wxButton(this, wxID_CLOSE, "Close");
   close->SetDefault();
   SetEscapeId(wxID_CLOSE);
-  report->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IDC_VIEW_REPORT); });
+  report->Bind(wxEVT_BUTTON,
+               [this, viewReport = std::move(viewReport)](wxCommandEvent&) { viewReport(this); });
   close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); });
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);

@@ -1,9 +1,11 @@
 #pragma once
 // After a good import: everything the TP file will not hold as the workbook
 // writes it, as zembra-tp check finds it, and what the import was checked
-// against. Owned by the dialog, shown modally; its answer says whether the
-// operator asked for the report.
+// against. Owned by the dialog, shown modally; it stays open while the
+// operator views the report.
 #include <wx/dialog.h>
+
+#include <functional>
 
 class wxStaticText;
 class wxTextCtrl;
@@ -11,7 +13,7 @@ class wxTextCtrl;
 // What the window shows, already worded (UTF-8 for the toolkit).
 struct FindingsView {
   wxString workbook;  // the workbook's path, as shown
-  wxString counts;    // "16 findings (3 name-truncated, ...)"
+  wxString counts;    // "16 findings (3 name-truncated, ...)", empty for none
   wxString lists;     // "checked against: satellites.xml, 41 satellites", or empty
   wxString lines;     // one finding a line
   bool reportWritten = false;
@@ -22,7 +24,10 @@ class FindingsWindow : public wxDialog {
  public:
   enum { IDC_VIEW_REPORT = 2000 };
 
-  FindingsWindow(wxWindow* owner, const FindingsView& view);
+  // viewReport opens the report, telling in a box owned by its argument
+  // when it cannot.
+  FindingsWindow(wxWindow* owner, const FindingsView& view,
+                 std::function<void(wxWindow*)> viewReport);
 
   // What the window shows, for tests.
   wxString Heading() const;

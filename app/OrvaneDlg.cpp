@@ -39,21 +39,39 @@ wxString NoSatelliteText() {
                           rules::kColumns[3]);
 }
 
-// "checked against: satellites.xml, 41 satellites; lists/x.conf, 1 satellite",
-// then each list that is not used, with why.
+// At most this many lists are named one by one, and as many files that are
+// no list: a folder of scan files is told in a line.
+constexpr std::size_t kListsNamed = 3;
+
+// "checked against: satellites.xml, 41 satellites (in FOLDER)", or "116
+// lists with 116 satellites", then the files that are not used, with why.
 wxString ListsText(const reference::ListsBeside& beside) {
   wxString text;
+  std::size_t satellites = 0, skipped = 0;
   for (std::size_t k = 0; k < beside.lists.size(); ++k) {
     const reference::TpList& list = beside.lists[k];
+    satellites += list.satellites.size();
+    skipped += list.skippedCount;
+    if (beside.lists.size() > kListsNamed) continue;
     text += (k == 0 ? "checked against: " : "; ") + Shown(beside.names[k]) + ", " +
             checks::Plural(list.satellites.size(), "satellite");
-    if (list.skippedCount > 0)
-      text += " (" + checks::Plural(list.skippedCount, "entry") + " of it skipped)";
+    if (!list.skipped.empty()) {
+      text += " (" + checks::Plural(list.skippedCount, "entry") + " skipped; line " +
+              std::to_string(list.skipped[0].line) + ": " +
+              wxString::FromUTF8(list.skipped[0].reason) + ")";
+    }
+  }
+  if (beside.lists.size() > kListsNamed) {
+    text = "checked against: " + checks::Plural(beside.lists.size(), "list") + " with " +
+           checks::Plural(satellites, "satellite");
+    if (skipped > 0) text += " (" + checks::Plural(skipped, "entry") + " skipped)";
   }
   if (!beside.lists.empty())
     text += " (in " + Shown(platform::NarrowFromNative(beside.folder)) + ")";
-  for (const std::string& why : beside.unusable)
-    text += (text.empty() ? "" : "\n") + wxString("not used: ") + Shown(why);
+  for (std::size_t k = 0; k < beside.unusable.size() && k < kListsNamed; ++k)
+    text += (text.empty() ? "" : "\n") + wxString("not used: ") + Shown(beside.unusable[k]);
+  if (beside.unusable.size() > kListsNamed)
+    text += "\nnot used: " + checks::Plural(beside.unusable.size() - kListsNamed, "more file");
   if (beside.notRead > 0)
     text += (text.empty() ? "" : "\n") + wxString("not read: ") +
             checks::Plural(beside.notRead, "more file") + " in lists (at most " +
@@ -61,11 +79,14 @@ wxString ListsText(const reference::ListsBeside& beside) {
   return text;
 }
 
-// A finding a paragraph: a long one wraps, and the next still stands apart.
+// A finding a paragraph, with its kind as zembra-tp check names it: a long
+// one wraps, and the next still stands apart.
 wxString FindingLines(const checks::ImportChecker& checker) {
   wxString lines;
-  for (const checks::Finding& f : checker.Findings())
-    lines += (lines.empty() ? "" : "\n") + Shown(checks::FindingText(f)) + "\n";
+  for (const checks::Finding& f : checker.Findings()) {
+    lines += (lines.empty() ? "" : "\n") + wxString(checks::KindName(f.kind)) + ": " +
+             Shown(checks::FindingText(f)) + "\n";
+  }
   if (checker.Findings().size() < checker.Total())
     lines += wxString::Format("(the first %zu of each kind are listed)\n",
                               checks::ImportChecker::kKeptPerKind);
@@ -142,14 +163,15 @@ void COrvaneDlg::OfferReport(const wxString& question, const std::string& report
     return;
   }
   if (ShowMessage(m_workbookPath, question, caption, wxYES_NO | icon) != wxID_YES) return;
-  ShowReport();
+  ShowReport(this);
 }
 
-void COrvaneDlg::ShowReport() {
+void COrvaneDlg::ShowReport(wxWindow* owner) {
   const std::string report = CLogStd::GetReportPath();
   if (!m_services.openReport(report)) {
-    ShowMessage("The report could not be shown; it is " + Shown(report), "warning",
-                wxOK | wxICON_WARNING);
+    wxMessageDialog box(owner, "The report could not be shown; it is " + Shown(report), "warning",
+                        wxOK | wxICON_WARNING);
+    box.ShowModal();
   }
 }
 
@@ -184,14 +206,14 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   if (checker.Total() == 0 && beside.unusable.empty() && beside.notRead == 0) return;
   FindingsView view;
   view.workbook = Shown(m_workbookPath);
-  view.counts = checker.CountsText();
+  view.counts = checker.Total() == 0 ? wxString() : wxString(checker.CountsText());
   view.lists = ListsText(beside);
   view.lines = FindingLines(checker);
   view.reportWritten = outcome.reportWritten();
   if (!outcome.reportFailure.empty())
     view.reportProblem = "The report could not be written: " + Shown(outcome.reportFailure);
-  FindingsWindow window(this, view);
-  if (window.ShowModal() == FindingsWindow::IDC_VIEW_REPORT) ShowReport();
+  FindingsWindow window(this, view, [this](wxWindow* owner) { ShowReport(owner); });
+  window.ShowModal();
 }
 
 void COrvaneDlg::OnSaveClicked(wxCommandEvent&) {

@@ -30,7 +30,8 @@ class COrvaneDlg : public wxDialog {
   int ShowMessage(const std::string& file, const wxString& text, const wxString& caption,
                   long style);
   void OfferReport(const wxString& question, const std::string& reportFailure, long icon);
-  void ShowReport();
+  // Opens today's report, or says (in a box owned by owner) why it cannot.
+  void ShowReport(wxWindow* owner);
   void OnSize(wxSizeEvent& event);
 
   wxIconBundle m_icon;

@@ -325,8 +325,8 @@ void ImportChecker::TellTpLimit() {
        {},
        {},
        Plural(group.count, "TP") + " past the " + std::to_string(rules::kMaxTpsPerSatellite) +
-           "th of " + whose + " (" + lines + ") are not written: a satellite holds at most " +
-           Plural(rules::kMaxTpsPerSatellite, "TP") +
+           "th of " + whose + " (" + lines + (group.count == 1 ? ") is" : ") are") +
+           " not written: a satellite holds at most " + Plural(rules::kMaxTpsPerSatellite, "TP") +
            "; give the rest a satellite row of their own"});
 }
 
@@ -340,7 +340,8 @@ void ImportChecker::TellCarriedOver() {
        {},
        {},
        Plural(group.count, "TP row") + " (" + Lines(group.first.line, group.last.line) +
-           ") come before the first satellite of this sheet: the device counts them to the "
+           (group.count == 1 ? ") comes" : ") come") +
+           " before the first satellite of this sheet: the device counts them to the "
            "satellite on " +
            At(satellitePlaces_.back()) + "; put a satellite row (\"#name\") above them"});
 }
@@ -379,7 +380,8 @@ void ImportChecker::TellCapacity() {
          {},
          held + ": " + Plural(group.count, "TP row") + " (" +
              Lines(group.first.line, group.last.line) +
-             ") whose satellite did not fit are not written"});
+             (group.count == 1 ? ") whose satellite did not fit is not written"
+                               : ") whose satellite did not fit are not written")});
   }
 }
 

@@ -11,16 +11,26 @@ namespace {
 namespace fs = std::filesystem;
 
 // The candidates of one folder: its satellites.xml, then the files of its
-// folder "lists" in name order (hidden ones left out).
-std::vector<fs::path> Candidates(const fs::path& folder) {
+// folder "lists" in name order (hidden ones left out). A "lists" that is no
+// folder that can be read goes to unusable, with why.
+std::vector<fs::path> Candidates(const fs::path& folder, std::vector<std::string>& unusable) {
   std::vector<fs::path> found;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(folder / "satellites.xml", ec)))
     found.push_back(folder / "satellites.xml");
+  const fs::path lists = folder / "lists";
+  if (!fs::exists(fs::symlink_status(lists, ec))) return found;
   std::vector<fs::path> listed;
-  for (fs::directory_iterator it(folder / "lists", ec), end; !ec && it != end; it.increment(ec)) {
+  fs::directory_iterator it(lists, ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!name.empty() && name[0] != '.') listed.push_back(it->path());
+  }
+  if (ec) {
+    const bool folderThere = fs::is_directory(lists, ec);
+    unusable.push_back(
+        "'" + platform::NarrowFromNative(lists) +
+        "': " + (folderThere ? "the folder cannot be read" : "it is no folder that can be read"));
   }
   std::sort(listed.begin(), listed.end());
   found.insert(found.end(), listed.begin(), listed.end());
@@ -33,8 +43,9 @@ ListsBeside ReadListsBeside(const std::vector<fs::path>& folders) {
   ListsBeside beside;
   for (const fs::path& folder : folders) {
     if (folder.empty()) continue;
-    std::vector<fs::path> candidates = Candidates(folder);
-    if (candidates.empty()) continue;
+    const std::size_t problems = beside.unusable.size();
+    std::vector<fs::path> candidates = Candidates(folder, beside.unusable);
+    if (candidates.empty() && beside.unusable.size() == problems) continue;
     beside.folder = folder;
     if (candidates.size() > kMaxListsBeside) {
       beside.notRead = candidates.size() - kMaxListsBeside;

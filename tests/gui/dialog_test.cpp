@@ -56,9 +56,14 @@ class AnswerFindings : public wxExpectModalBase<FindingsWindow> {
 
  protected:
   int OnInvoked(FindingsWindow* window) const override {
-    seen_.push_back({window->Heading().utf8_string(), window->Lines().utf8_string(),
-                     window->FindWindow(FindingsWindow::IDC_VIEW_REPORT)->IsEnabled()});
-    return answer_;
+    wxWindow* report = window->FindWindow(FindingsWindow::IDC_VIEW_REPORT);
+    seen_.push_back(
+        {window->Heading().utf8_string(), window->Lines().utf8_string(), report->IsEnabled()});
+    if (answer_ == kViewReport) {  // pressed, then the window is closed
+      wxCommandEvent click(wxEVT_BUTTON, FindingsWindow::IDC_VIEW_REPORT);
+      report->GetEventHandler()->ProcessEvent(click);
+    }
+    return wxID_CLOSE;
   }
 
  private:
@@ -329,7 +334,9 @@ TEST_F(DialogTest, AGoodImportWithReportEntriesShowsTheFindingsAndOffersTheRepor
             book +
                 "\nis imported; the TP file will not hold all of it as written: 1 finding "
                 "(1 tp-limit).");
-  EXPECT_NE(findings_[0].lines.find("line 23 of 'S': 1 TP past the 20th"), std::string::npos)
+  EXPECT_NE(findings_[0].lines.find("tp-limit: line 23 of 'S': 1 TP past the 20th of the "
+                                    "satellite on line 2 of 'S' (line 23) is not written"),
+            std::string::npos)
       << findings_[0].lines;
   EXPECT_TRUE(findings_[0].reportEnabled);
   EXPECT_EQ(opened_, std::vector<std::string>{CLogStd::GetReportPath()});
@@ -348,7 +355,8 @@ TEST_F(DialogTest, TheFindingsWindowListsWhatCheckFinds) {
   ImportWorkbook(book, image, &checker);
   std::string lines;
   for (const checks::Finding& f : checker.Findings())
-    lines += (lines.empty() ? "" : "\n") + platform::DisplayUtf8(checks::FindingText(f)) + "\n";
+    lines += std::string(lines.empty() ? "" : "\n") + checks::KindName(f.kind) + ": " +
+             platform::DisplayUtf8(checks::FindingText(f)) + "\n";
   EXPECT_EQ(findings_[0].lines, lines);
   EXPECT_NE(findings_[0].heading.find(checker.CountsText()), std::string::npos);
   EXPECT_GE(checker.Total(), 11u);
@@ -394,6 +402,34 @@ TEST_F(DialogTest, ListsBesideTheProgramFindATypo) {
   ASSERT_EQ(findings_.size(), 2u);
   EXPECT_NE(findings_[1].heading.find("(in " + user.string() + ")"), std::string::npos)
       << findings_[1].heading;
+}
+
+// A folder of many lists is told in a line; a "lists" that is no folder is
+// named with why, even for a workbook with nothing else to tell.
+TEST_F(DialogTest, ListsBesideTheProgramAreToldInShort) {
+  const std::string clean = GoodBook("clean.xlsx", "Astra");
+  const std::filesystem::path program = dir_.path() / "program";
+  std::filesystem::create_directories(program / "lists");
+  for (const char* name : {"a.xml", "b.xml", "c.xml", "d.xml"})
+    std::filesystem::copy_file(ZEMBRA_TEST_DATA "/lists/satellites.xml", program / "lists" / name);
+  const std::string typo = Book(
+      "typo.xlsx", {{"S", {{"#Astra", "19.2E", "9750", "10600"}, {"", "11787", "27500", "V"}}}});
+  EXPECT_TRUE(Open(typo, {kCloseFindings}).empty());
+  ASSERT_EQ(findings_.size(), 1u);
+  EXPECT_NE(findings_[0].heading.find("\nchecked against: 4 lists with 16 satellites (in "),
+            std::string::npos)
+      << findings_[0].heading;
+
+  std::filesystem::remove_all(program / "lists");
+  std::ofstream(program / "lists") << "a file, not a folder\n";
+  EXPECT_TRUE(Open(clean, {kCloseFindings}).empty());
+  ASSERT_EQ(findings_.size(), 2u);
+  EXPECT_EQ(findings_[1].heading,
+            clean +
+                "\nis imported; nothing found that the TP file would not hold as written.\n"
+                "not used: '" +
+                (program / "lists").string() + "': it is no folder that can be read");
+  EXPECT_EQ(findings_[1].lines, "");
 }
 
 TEST_F(DialogTest, TheTpBoxGrowsWithTheDialog) {
