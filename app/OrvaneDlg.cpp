@@ -56,7 +56,7 @@ wxString ListsText(const reference::ListsBeside& beside) {
     text += (k == 0 ? "checked against: " : "; ") + Shown(beside.names[k]) + ", " +
             checks::Plural(list.satellites.size(), "satellite");
     if (!list.skipped.empty()) {
-      text += " (" + checks::Plural(list.skippedCount, "entry") + " skipped; line " +
+      text += " (" + checks::Plural(list.skippedCount, "entry", "entries") + " skipped; line " +
               std::to_string(list.skipped[0].line) + ": " +
               wxString::FromUTF8(list.skipped[0].reason) + ")";
     }
@@ -64,7 +64,7 @@ wxString ListsText(const reference::ListsBeside& beside) {
   if (beside.lists.size() > kListsNamed) {
     text = "checked against: " + checks::Plural(beside.lists.size(), "list") + " with " +
            checks::Plural(satellites, "satellite");
-    if (skipped > 0) text += " (" + checks::Plural(skipped, "entry") + " skipped)";
+    if (skipped > 0) text += " (" + checks::Plural(skipped, "entry", "entries") + " skipped)";
   }
   if (!beside.lists.empty())
     text += " (in " + Shown(platform::NarrowFromNative(beside.folder)) + ")";

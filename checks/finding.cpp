@@ -62,6 +62,10 @@ CString Plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+CString Plural(std::size_t count, const char* noun, const char* plural) {
+  return std::to_string(count) + " " + (count == 1 ? noun : plural);
+}
+
 CString FindingText(const Finding& finding) {
   if (finding.sheet.empty()) return finding.message;
   const CString sheet = "'" + finding.sheet + "'";

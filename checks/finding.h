@@ -37,8 +37,10 @@ const char* KindName(FindingKind kind);
 // cut names, equal names, dropped TPs and rows, numbers read in part.
 bool LosesData(FindingKind kind);
 
-// "1 TP", "3 TPs": a count and its noun, for messages.
+// "1 TP", "3 TPs": a count and its noun, for messages; nouns whose plural is
+// no "s" away ("entry", "entries") give it.
 CString Plural(std::size_t count, const char* noun);
+CString Plural(std::size_t count, const char* noun, const char* plural);
 
 // A TP of a published list that a finding refers to.
 struct ListEntry {

@@ -92,8 +92,7 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
           << checks::Plural(outcome.tps, "TP") << ", " << outcome.recordBytes() << " of "
           << kFlashRecordAreaSize << " record bytes used";
   if (outcome.entryCount > 0 && outcome.reportFailure.empty()) {
-    summary << "; the report has " << outcome.entryCount
-            << (outcome.entryCount == 1 ? " entry: " : " entries: ")
+    summary << "; the report has " << checks::Plural(outcome.entryCount, "entry", "entries") << ": "
             << platform::Printable(outcome.reportPath);
   }
   summary << '\n';

@@ -35,10 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // (text before the root: "syntax error" or "invalid token" by what
   // follows), both must still refuse.
   const auto reason = [](const std::string& why) { return why.substr(0, why.rfind(" (")); };
-  // A CR LF outside the root that falls across two of expat's pieces is two
-  // line ends to expat (its own slip), one to the scanner, as XML counts.
+  // A CR LF outside the root that falls across two of expat's feeds (at
+  // most ExpatParser::kChunk bytes each) is two line ends to expat (its own
+  // slip), one to the scanner, as XML counts.
   bool placeDiffers = false;
-  for (std::size_t i = piece - 1; i + 1 < xml.size() && !placeDiffers; i += piece)
+  const std::size_t feed = std::min(piece, workbook::ExpatParser::kChunk);
+  for (std::size_t i = feed - 1; i + 1 < xml.size() && !placeDiffers; i += feed)
     placeDiffers = xml[i] == '\r' && xml[i + 1] == '\n';
   // expat reads a document type declaration token by token, the scanner
   // refuses it whole: where a piece of one runs past a limit is expat's to

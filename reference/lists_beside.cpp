@@ -23,14 +23,15 @@ std::vector<fs::path> Candidates(const fs::path& folder, std::vector<std::string
   std::vector<fs::path> listed;
   fs::directory_iterator it(lists, ec);
   for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    // The name as the system has it: on Windows it need not convert to UTF-8.
+    const fs::path::string_type name = it->path().filename().native();
     if (!name.empty() && name[0] != '.') listed.push_back(it->path());
   }
   if (ec) {
-    const bool folderThere = fs::is_directory(lists, ec);
-    unusable.push_back(
-        "'" + platform::NarrowFromNative(lists) +
-        "': " + (folderThere ? "the folder cannot be read" : "it is no folder that can be read"));
+    std::error_code kind;
+    unusable.push_back("'" + platform::NarrowFromNative(lists) + "': " +
+                       (fs::is_directory(lists, kind) ? "the folder cannot be read: " + ec.message()
+                                                      : "it is no folder (" + ec.message() + ")"));
   }
   std::sort(listed.begin(), listed.end());
   found.insert(found.end(), listed.begin(), listed.end());
@@ -58,6 +59,8 @@ ListsBeside ReadListsBeside(const std::vector<fs::path>& folders) {
         beside.names.push_back(platform::NarrowFromNative(path.lexically_relative(folder)));
       } catch (const ListError& e) {
         beside.unusable.push_back(e.what());
+      } catch (const std::exception& e) {  // out of memory, a name the system cannot give
+        beside.unusable.push_back("'" + platform::NarrowFromNative(path) + "': " + e.what());
       }
     }
     break;

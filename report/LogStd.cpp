@@ -305,10 +305,10 @@ void CLogStd::WriteEntry(const CString& message) {
   }
 }
 
-ReportSession::ReportSession(ReportListener listener) : m_listener(std::move(listener)) {
-  std::unique_lock<std::recursive_mutex> guard(ReportLock());
+namespace {
+// Takes the report for the first session alive.
+void BeginSession(std::unique_lock<std::recursive_mutex>& guard) {
   ReportState& state = State();
-  if (m_listener) state.listeners.push_back(&m_listener);
   if (state.sessions++ > 0) return;
   const CString path = TodaysReportPath();
   state.failure.clear();
@@ -336,6 +336,15 @@ ReportSession::ReportSession(ReportListener listener) : m_listener(std::move(lis
   // The report holds this import alone. Only a file or a link is removed;
   // anything else at the path stays, and the entries will say so.
   report_files::RemoveFileOrLink(platform::NativePath(path));
+}
+}  // namespace
+
+ReportSession::ReportSession(ReportListener listener) : m_listener(std::move(listener)) {
+  std::unique_lock<std::recursive_mutex> guard(ReportLock());
+  BeginSession(guard);
+  // Heard once the session stands: a constructor that throws leaves no
+  // listener behind.
+  if (m_listener) State().listeners.push_back(&m_listener);
 }
 
 ReportSession::~ReportSession() {

@@ -939,7 +939,10 @@ const char* SheetScanner::ScanInstruction(const char* p, const char* end) {
     close = q + at;
     CheckCharacters(q, close);
   }
-  if (declaration) NotWellFormed(p, XML_ERROR_MISPLACED_XML_PI);
+  // After the root, expat calls any such token junk.
+  if (declaration)
+    NotWellFormed(
+        p, place_ == Place::Epilog ? XML_ERROR_JUNK_AFTER_DOC_ELEMENT : XML_ERROR_MISPLACED_XML_PI);
   return close + 2;
 }
 

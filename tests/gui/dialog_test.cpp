@@ -424,11 +424,12 @@ TEST_F(DialogTest, ListsBesideTheProgramAreToldInShort) {
   std::ofstream(program / "lists") << "a file, not a folder\n";
   EXPECT_TRUE(Open(clean, {kCloseFindings}).empty());
   ASSERT_EQ(findings_.size(), 2u);
-  EXPECT_EQ(findings_[1].heading,
-            clean +
-                "\nis imported; nothing found that the TP file would not hold as written.\n"
-                "not used: '" +
-                (program / "lists").string() + "': it is no folder that can be read");
+  const std::string told =
+      clean +
+      "\nis imported; nothing found that the TP file would not hold as written.\n"
+      "not used: '" +
+      (program / "lists").string() + "': it is no folder (";
+  EXPECT_EQ(findings_[1].heading.substr(0, told.size()), told);
   EXPECT_EQ(findings_[1].lines, "");
 }
 

@@ -139,6 +139,7 @@ TEST(SheetScanner, SaysWhereAsExpatCountsLinesAndColumns) {
       "?><a/>",
       "<?XmL x?><a/>",
       "<a><?xml?></a>",
+      "<a/><?xml version='1.0'?>",
       "<?p \x01",
       // the part's end: a last CR and a cut "]]>" are held back
       "<a>ssss\r/c\r",
