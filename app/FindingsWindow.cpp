@@ -37,14 +37,17 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
   buttons->AddStretchSpacer();
   buttons->Add(report, 0, wxRIGHT, FromDIP(8));
   buttons->Add(close);
-  auto* all = new wxBoxSizer(wxVERTICAL);
+  // Wrapped before the sizer measures it, so that every line of it shows.
+  const wxSize size = FromDIP(wxSize(720, 420));
   const int border = FromDIP(10);
+  m_heading->Wrap(size.x - 4 * border);
+  auto* all = new wxBoxSizer(wxVERTICAL);
   all->Add(m_heading, 0, wxEXPAND | wxALL, border);
   all->Add(m_lines, 1, wxEXPAND | wxLEFT | wxRIGHT, border);
   all->Add(buttons, 0, wxEXPAND | wxALL, border);
   SetSizer(all);
-  SetSize(FromDIP(wxSize(720, 420)));
-  m_heading->Wrap(FromDIP(700));
+  SetSize(size);
+  Layout();
   CentreOnParent();
   close->SetFocus();
 }
