@@ -18,7 +18,8 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
   if (!view.lists.empty()) heading += "\n" + view.lists;
   if (!view.reportProblem.empty()) heading += "\n" + view.reportProblem;
   m_headingText = heading;
-  m_heading = new wxStaticText(this, wxID_ANY, heading);
+  m_heading = new wxStaticText(this, wxID_ANY, wxEmptyString);
+  m_heading->SetLabelText(heading);  // as it is: a '&' in a path is no mnemonic
   m_lines = new wxTextCtrl(this, wxID_ANY, view.lines, wxDefaultPosition, wxDefaultSize,
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
   auto* report = new wxButton(this, IDC_VIEW_REPORT, "View report");
@@ -53,4 +54,5 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
 }
 
 wxString FindingsWindow::Heading() const { return m_headingText; }
+wxString FindingsWindow::HeadingShown() const { return m_heading->GetLabelText(); }
 wxString FindingsWindow::Lines() const { return m_lines->GetValue(); }

@@ -30,7 +30,8 @@ class FindingsWindow : public wxDialog {
                  std::function<void(wxWindow*)> viewReport);
 
   // What the window shows, for tests.
-  wxString Heading() const;
+  wxString Heading() const;       // as given
+  wxString HeadingShown() const;  // as the window shows it, wrapped
   wxString Lines() const;
 
  private:

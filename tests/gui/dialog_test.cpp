@@ -46,6 +46,7 @@ struct Shown {
 struct SeenFindings {
   std::string heading, lines;
   bool reportEnabled;
+  std::string headingShown;  // wrapped, as the window shows it
 };
 constexpr int kCloseFindings = wxID_CLOSE;
 constexpr int kViewReport = FindingsWindow::IDC_VIEW_REPORT;
@@ -57,8 +58,8 @@ class AnswerFindings : public wxExpectModalBase<FindingsWindow> {
  protected:
   int OnInvoked(FindingsWindow* window) const override {
     wxWindow* report = window->FindWindow(FindingsWindow::IDC_VIEW_REPORT);
-    seen_.push_back(
-        {window->Heading().utf8_string(), window->Lines().utf8_string(), report->IsEnabled()});
+    seen_.push_back({window->Heading().utf8_string(), window->Lines().utf8_string(),
+                     report->IsEnabled(), window->HeadingShown().utf8_string()});
     if (answer_ == kViewReport) {  // pressed, then the window is closed
       wxCommandEvent click(wxEVT_BUTTON, FindingsWindow::IDC_VIEW_REPORT);
       report->GetEventHandler()->ProcessEvent(click);
@@ -327,9 +328,11 @@ TEST_F(DialogTest, ASecondGoodImportReplacesTheImage) {
 TEST_F(DialogTest, AGoodImportWithReportEntriesShowsTheFindingsAndOffersTheReport) {
   std::vector<ChannelRow> rows = {{"#A", "19.2E", "9750", "10600"}};
   for (int i = 0; i < 21; ++i) rows.push_back({"", std::to_string(10700 + i), "27500", "H"});
-  const std::string book = Book("full.xlsx", {{"S", rows}});
+  const std::string book = Book("R&D.xlsx", {{"S", rows}});
   EXPECT_TRUE(Open(book, {kViewReport}).empty());
   ASSERT_EQ(findings_.size(), 1u);
+  EXPECT_NE(findings_[0].headingShown.find("R&D.xlsx"), std::string::npos)
+      << "a '&' is shown as it is: " << findings_[0].headingShown;
   EXPECT_EQ(findings_[0].heading,
             book +
                 "\nis imported; the TP file will not hold all of it as written: 1 finding "
