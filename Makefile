@@ -43,7 +43,7 @@ WIN_CONFIGURE = PKG_CONFIG_LIBDIR=$$(readlink -f $(WIN_PREFIX))/lib/pkgconfig \
 VERSION := $(shell grep -m1 -o 'zembra_tp VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 WIN_ZIP  = $(WIN_DIR)/zembra-tool-$(VERSION)-win64.zip
 
-windows:
+windows: deps
 	scripts/install-windows-deps $(CURDIR)/$(WIN_DIR)
 	$(WIN_CONFIGURE)
 	cmake --build $(WIN_DIR)/programs -j $(JOBS) --target zembra-tp zembra-tool notices
