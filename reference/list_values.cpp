@@ -59,7 +59,9 @@ std::optional<std::int64_t> ReadListNumber(std::string_view text) {
   if (plus) text.remove_prefix(1);
   const std::size_t digits = text.size() - (!plus && !text.empty() && text.front() == '-');
   if (digits == 0 || digits > 15 || (plus && text.front() == '-')) return std::nullopt;
-  return workbook::ReadWholeNumber<std::int64_t>(text);
+  std::int64_t value = 0;
+  if (!workbook::ReadWholeNumber(text, value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace reference

@@ -12,13 +12,6 @@ namespace {
 constexpr char kUriSeparator = ' ';
 }  // namespace
 
-void SplitXmlName(std::string_view name, char separator, std::string_view& ns,
-                  std::string_view& local) {
-  const std::size_t at = name.rfind(separator);
-  ns = at == std::string_view::npos ? std::string_view() : name.substr(0, at);
-  local = at == std::string_view::npos ? name : name.substr(at + 1);
-}
-
 namespace {
 std::string SizeText(std::size_t bytes) {
   return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
@@ -41,8 +34,11 @@ std::string TooDeep(const XmlLimits& limits) {
 
 const char* XmlAttributes::Get(std::string_view local, std::string_view ns) const {
   for (const char** a = atts_; a != nullptr && a[0] != nullptr; a += 2) {
+    const std::string_view name(a[0]);
+    // A local name ends its name: most others are told by their last byte.
+    if (!local.empty() && (name.empty() || name.back() != local.back())) continue;
     std::string_view attrNs, attrLocal;
-    SplitXmlName(a[0], separator_, attrNs, attrLocal);
+    SplitXmlName(name, separator_, attrNs, attrLocal);
     if (attrLocal == local && (ns.empty() || attrNs == ns) &&
         !IsNamespaceDeclaration(attrNs, attrLocal))
       return a[1];

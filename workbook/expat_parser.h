@@ -21,9 +21,13 @@ namespace workbook {
 
 // Splits a name ("uri local" as expat resolves it, or "prefix:local" with
 // ':' as the separator) into its namespace and local name; both parsers
-// split names so.
-void SplitXmlName(std::string_view name, char separator, std::string_view& ns,
-                  std::string_view& local);
+// split names so. (Inline: it runs for every tag and attribute.)
+inline void SplitXmlName(std::string_view name, char separator, std::string_view& ns,
+                         std::string_view& local) {
+  const std::size_t at = name.rfind(separator);
+  ns = at == std::string_view::npos ? std::string_view() : name.substr(0, at);
+  local = at == std::string_view::npos ? name : name.substr(at + 1);
+}
 
 // The limits both parsers hold a part to, each applied to the same things
 // (the differential fuzz target scales them down to reach them).

@@ -22,7 +22,8 @@ constexpr std::size_t kMaxTextBytes = 1 << 20;
 
 std::uint32_t RepeatCount(const XmlAttributes& a, std::string_view name) {
   const char* text = a.Get(name, kTableNs);
-  const std::uint64_t n = text != nullptr ? ReadWholeNumber<std::uint64_t>(text).value_or(0) : 0;
+  std::uint64_t n = 0;
+  if (text != nullptr) ReadWholeNumber(text, n);
   if (n == 0) return 1;
   return n > kMaxRows ? kMaxRows : static_cast<std::uint32_t>(n);
 }
@@ -116,7 +117,8 @@ class OdsSheetHandler : public XmlHandler {
       } else if (inParagraph_ && ns == kTextNs) {
         if (local == "s") {
           const char* c = a.Get("c", kTextNs);
-          const std::uint64_t n = c != nullptr ? ReadWholeNumber<std::uint64_t>(c).value_or(1) : 1;
+          std::uint64_t n = 1;
+          if (c != nullptr) ReadWholeNumber(c, n);
           Append(std::string(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1024)), ' '));
         } else if (local == "tab") {
           Append("\t");

@@ -112,13 +112,6 @@ std::unique_ptr<XmlParser> OpcPackage::OpenXml(const std::string& part, XmlHandl
   return std::make_unique<ExpatParser>(std::move(member), handler, names);
 }
 
-const Relationship* FindRelationship(const std::vector<Relationship>& rels, std::string_view id) {
-  for (const auto& r : rels) {
-    if (r.id == id) return &r;
-  }
-  return nullptr;
-}
-
 const Relationship* FindRelationshipOfKind(const std::vector<Relationship>& rels,
                                            std::string_view kind) {
   for (const auto& r : rels) {

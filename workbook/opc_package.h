@@ -48,7 +48,6 @@ std::string_view RelationshipKind(std::string_view type);
 // absolute, "../c" climbs, "%20" escapes are decoded.
 std::string ResolvePartName(const std::string& sourcePart, std::string_view target);
 
-const Relationship* FindRelationship(const std::vector<Relationship>& rels, std::string_view id);
 const Relationship* FindRelationshipOfKind(const std::vector<Relationship>& rels,
                                            std::string_view kind);
 

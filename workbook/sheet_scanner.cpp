@@ -15,12 +15,15 @@ namespace {
 
 // What a byte may be, for the scanning loops.
 enum ByteClass : unsigned char {
-  kNameStart = 1,    // a name may begin with it (ASCII)
-  kName = 2,         // a name may hold it (ASCII)
-  kSpace = 4,        // XML white space
-  kPlainText = 8,    // text that needs no decoding or checking
-  kPlainValue = 16,  // the same in an attribute value
-  kHigh = 32,        // a byte of a character outside ASCII
+  kNameStart = 1,  // a name may begin with it (ASCII)
+  kName = 2,       // a name may hold it (ASCII)
+  kSpace = 4,      // XML white space
+  kPlainText = 8,  // text that needs no decoding or checking
+  kHigh = 16,      // a byte of a character outside ASCII
+  // Text that needs no decoding or checking in an attribute value quoted
+  // by '"' and by '\'', the closing quote excluded.
+  kPlainInDoubleQuotes = 32,
+  kPlainInSingleQuotes = 64,
 };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
@@ -35,8 +38,11 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
   c['\n'] |= kPlainText;
   c['\t'] |= kPlainText;
   for (const char b : {'&', '<', ']'}) c[static_cast<unsigned char>(b)] &= ~kPlainText;
+  constexpr unsigned char kPlainValue = kPlainInDoubleQuotes | kPlainInSingleQuotes;
   for (int b = 0x20; b < 0x80; ++b) c[b] |= kPlainValue;
   for (const char b : {'&', '<'}) c[static_cast<unsigned char>(b)] &= ~kPlainValue;
+  c['"'] &= ~kPlainInDoubleQuotes;
+  c['\''] &= ~kPlainInSingleQuotes;
   for (int b = 0x80; b < 0x100; ++b) c[b] = kHigh;
   return c;
 }
@@ -98,6 +104,32 @@ char32_t DecodeUtf8(const unsigned char* p, std::size_t n) {
   char32_t c = n == 2 ? p[0] & 0x1F : n == 3 ? p[0] & 0x0F : p[0] & 0x07;
   for (std::size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
   return c;
+}
+
+// The continuation bytes (10xxxxxx) of eight bytes of UTF-8.
+unsigned Continuations(std::uint64_t word) {
+  // bit 7 of each byte: set for a continuation byte (bit 7 set, bit 6 clear)
+  const std::uint64_t marks = word & ~(word << 1) & 0x8080808080808080u;
+  return static_cast<unsigned>((marks >> 7) * 0x0101010101010101u >> 56);
+}
+
+// The characters of the UTF-8 in [p, end): every byte but the continuation
+// bytes. This runs over every byte of a part, so it takes words, and skips
+// 32 bytes of ASCII (most of a sheet) at a glance.
+std::uint64_t CountCharacters(const char* p, const char* end) {
+  auto count = static_cast<std::uint64_t>(end - p);
+  std::uint64_t words[4];
+  for (; end - p >= 32; p += 32) {
+    std::memcpy(words, p, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0) continue;
+    for (const std::uint64_t word : words) count -= Continuations(word);
+  }
+  for (; end - p >= 8; p += 8) {
+    std::memcpy(words, p, 8);
+    count -= Continuations(words[0]);
+  }
+  for (; p < end; ++p) count -= (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
+  return count;
 }
 
 // The bytes a part began with, then the rest of it: what expat is handed
@@ -216,9 +248,7 @@ void SheetScanner::Position::Pass(const char* p, const char* end) {
     }
     afterCr = end[-1] == '\r';
   }
-  // Characters: every byte but UTF-8's continuation bytes.
-  column += static_cast<std::uint64_t>(std::count_if(
-      lineStart, end, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  column += CountCharacters(lineStart, end);
 }
 
 SheetScanner::Position SheetScanner::PositionAt(std::size_t offset) const {
@@ -267,8 +297,11 @@ void SheetScanner::FromHandler(const std::exception_ptr& error) {
 // A token (a tag, comment, instruction or reference) runs on past the
 // limit: refused where it begins. Text is no token; it goes to the handler
 // in pieces, as expat gives it.
-void SheetScanner::CheckTokenSize(const char* token, const char* end) {
-  if (static_cast<std::size_t>(end - token) <= limits_.token) return;
+inline void SheetScanner::CheckTokenSize(const char* token, const char* end) {
+  if (static_cast<std::size_t>(end - token) > limits_.token) RefuseToken(token);
+}
+
+void SheetScanner::RefuseToken(const char* token) {
   errorAt_ = static_cast<std::size_t>(token - buffer_.get());
   throw Error(Error::Kind::TooLarge, TokenTooLong(limits_) + " (" + Where() + ")");
 }
@@ -706,15 +739,20 @@ void SheetScanner::DecodeValueInPlace(char* v, char* close) {
 // Finds the end of the start tag at tag and checks it whole, as expat's
 // tokenizer does: its name, and each attribute's name, '=' and quoted value,
 // every character and reference of it. The attributes' places go to
-// spans_. The end, or null when the bytes read end inside it.
+// spans_; plain tells whether the tag holds nothing to decode and no line
+// end. The end, or null when the bytes read end inside it.
 const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, const char* nameEnd,
-                                          bool& empty) {
+                                          bool& empty, bool& plain) {
   const auto cut = [&]() -> const char* {
     if (eof_) NotWellFormed(tag, XML_ERROR_UNCLOSED_TOKEN);
     return nullptr;
   };
   spans_.clear();
+  plain = true;
   const char* q = nameEnd;
+  const auto skipSpace = [&] {
+    for (; q < end && Is(*q, kSpace); ++q) plain &= *q == ' ';
+  };
   for (;;) {
     if (q >= end) return cut();
     if (*q == '>') return q + 1;
@@ -725,41 +763,50 @@ const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, cons
       return q + 2;
     }
     if (!Is(*q, kSpace)) NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
-    while (q < end && Is(*q, kSpace)) ++q;
+    skipSpace();
     if (q >= end) return cut();
     if (*q == '>' || *q == '/') continue;
-    // name S? = S? "value"
-    AttributeSpan span{};
+    // name S? = S? "value", its places written where they are kept (a
+    // span built aside and copied there stalls on every tag)
+    AttributeSpan& span = spans_.emplace_back();
     span.name = static_cast<std::size_t>(q - tag);
     q = ScanName(q, end);
     if (q == nullptr) return nullptr;
     span.nameEnd = static_cast<std::size_t>(q - tag);
-    while (q < end && Is(*q, kSpace)) ++q;
+    skipSpace();
     if (q >= end) return cut();
     if (*q != '=') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
     ++q;
-    while (q < end && Is(*q, kSpace)) ++q;
+    skipSpace();
     if (q >= end) return cut();
     if (*q != '"' && *q != '\'') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
     const char quote = *q++;
-    const char* close = static_cast<const char*>(std::memchr(q, quote, end - q));
-    if (close == nullptr) return cut();
     span.value = static_cast<std::size_t>(q - tag);
+    // Most values are plain to their end: one pass finds it.
+    const unsigned char plainHere = quote == '"' ? kPlainInDoubleQuotes : kPlainInSingleQuotes;
+    while (q < end && Is(*q, plainHere)) ++q;
+    if (q >= end) return cut();
+    const char* close = q;
+    span.plain = *q == quote;
+    if (!span.plain) {
+      close = static_cast<const char*>(std::memchr(q, quote, end - q));
+      if (close == nullptr) return cut();
+      CheckValue(tag, q, close);
+      plain = false;
+    }
     span.valueEnd = static_cast<std::size_t>(close - tag);
-    span.plain = CheckValue(tag, q, close);
-    spans_.push_back(span);
     q = close + 1;
   }
 }
 
-// Checks an attribute value's characters and references; true when it has
-// nothing to decode. expat tells an undefined entity in it at the tag.
-bool SheetScanner::CheckValue(const char* tag, const char* v, const char* close) {
-  bool plain = true;
+// Checks the characters and references of an attribute value (the rest of
+// it, from its first byte that is not plain). expat tells an undefined
+// entity in it at the tag.
+void SheetScanner::CheckValue(const char* tag, const char* v, const char* close) {
+  constexpr unsigned char kPlainValue = kPlainInDoubleQuotes | kPlainInSingleQuotes;
   while (v < close) {
     while (v < close && Is(*v, kPlainValue)) ++v;
     if (v == close) break;
-    plain = false;
     const unsigned char c = static_cast<unsigned char>(*v);
     if (c == '&') {
       text_.clear();
@@ -775,34 +822,40 @@ bool SheetScanner::CheckValue(const char* tag, const char* v, const char* close)
       NotWellFormed(v, XML_ERROR_INVALID_TOKEN);
     }
   }
-  return plain;
 }
 
 // Each attribute's name once: the second of a name is refused where it
 // stands, as expat refuses it.
-void SheetScanner::CheckDuplicates(const char* tag) {
-  const auto name = [&](const AttributeSpan& a) {
-    return std::string_view(tag + a.name, a.nameEnd - a.name);
-  };
+inline void SheetScanner::CheckDuplicates(const char* tag) {
   const std::size_t count = spans_.size();
-  if (count < 2) return;
   const AttributeSpan* second = nullptr;  // the first name given again, where it is again
-  if (count <= 8) {
+  if (count > 8) {
+    second = SecondOfANameAmongMany(tag);
+  } else {
+    // by the first bytes first: a cell's r, s and t then cost no memcmp
     for (std::size_t i = 1; i < count && second == nullptr; ++i)
       for (std::size_t j = 0; j < i; ++j)
-        if (name(spans_[i]) == name(spans_[j])) second = &spans_[i];
-  } else {
-    sorted_.clear();
-    for (const AttributeSpan& a : spans_) sorted_.push_back(&a);
-    std::sort(sorted_.begin(), sorted_.end(), [&](const AttributeSpan* a, const AttributeSpan* b) {
-      return name(*a) != name(*b) ? name(*a) < name(*b) : a < b;
-    });
-    for (std::size_t i = 1; i < sorted_.size(); ++i) {
-      if (name(*sorted_[i]) == name(*sorted_[i - 1]) && (second == nullptr || sorted_[i] < second))
-        second = sorted_[i];
-    }
+        if (tag[spans_[i].name] == tag[spans_[j].name] &&
+            spans_[i].Name(tag) == spans_[j].Name(tag))
+          second = &spans_[i];
   }
   if (second != nullptr) NotWellFormed(tag + second->name, XML_ERROR_DUPLICATE_ATTRIBUTE);
+}
+
+// The same for a tag of many attributes, by sorting their names.
+const SheetScanner::AttributeSpan* SheetScanner::SecondOfANameAmongMany(const char* tag) {
+  sorted_.clear();
+  for (const AttributeSpan& a : spans_) sorted_.push_back(&a);
+  std::sort(sorted_.begin(), sorted_.end(), [&](const AttributeSpan* a, const AttributeSpan* b) {
+    return a->Name(tag) != b->Name(tag) ? a->Name(tag) < b->Name(tag) : a < b;
+  });
+  const AttributeSpan* second = nullptr;
+  for (std::size_t i = 1; i < sorted_.size(); ++i) {
+    if (sorted_[i]->Name(tag) == sorted_[i - 1]->Name(tag) &&
+        (second == nullptr || sorted_[i] < second))
+      second = sorted_[i];
+  }
+  return second;
 }
 
 // Ends the attributes' names and values with '\0' where they stand and
@@ -828,7 +881,8 @@ const char* SheetScanner::ScanStartTag(const char* p, const char* end) {
   const char* nameEnd = ScanName(p + 1, end);
   if (nameEnd == nullptr) return nullptr;
   bool empty = false;
-  const char* q = FindStartTagEnd(tag, end, nameEnd, empty);
+  bool plain = true;
+  const char* q = FindStartTagEnd(tag, end, nameEnd, empty, plain);
   if (q == nullptr) return nullptr;
   CheckDuplicates(tag);
   if (place_ == Place::Epilog) NotWellFormed(tag, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
@@ -840,9 +894,7 @@ const char* SheetScanner::ScanStartTag(const char* p, const char* end) {
   // Preparing the attributes changes the tag's bytes: where it holds a line
   // end or a value to decode, its place and the place after it are counted
   // first, from the bytes as read.
-  const auto tagSize = static_cast<std::size_t>(q - tag);
-  if (std::any_of(spans_.begin(), spans_.end(), [](const AttributeSpan& a) { return !a.plain; }) ||
-      std::memchr(tag, '\n', tagSize) != nullptr || std::memchr(tag, '\r', tagSize) != nullptr) {
+  if (!plain) {
     tagPosition_ = PositionAt(static_cast<std::size_t>(tag - buffer_.get()));
     CountTo(static_cast<std::size_t>(q - buffer_.get()));
   }

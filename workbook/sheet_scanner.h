@@ -41,10 +41,17 @@ class SheetScanner : public XmlParser {
 
  private:
   enum class Place { Prolog, Content, Epilog };
+  // Where a tag's attribute stands, from the tag's '<'.
+  struct AttributeSpan {
+    std::size_t name, nameEnd, value, valueEnd;
+    bool plain;  // nothing in the value to decode
+    std::string_view Name(const char* tag) const { return {tag + name, nameEnd - name}; }
+  };
 
   void Start();
   bool ReadMore();
   void CheckTokenSize(const char* token, const char* end);
+  [[noreturn]] void RefuseToken(const char* token);
   void ScanTokens();
   void AtEnd();
   const char* ScanMarkup(const char* p, const char* end);
@@ -52,9 +59,11 @@ class SheetScanner : public XmlParser {
   const char* ScanDeclaration(const char* p, const char* end);
   const char* ScanText(const char* p, const char* end);
   const char* ScanStartTag(const char* p, const char* end);
-  const char* FindStartTagEnd(const char* tag, const char* end, const char* nameEnd, bool& empty);
-  bool CheckValue(const char* tag, const char* v, const char* close);
+  const char* FindStartTagEnd(const char* tag, const char* end, const char* nameEnd, bool& empty,
+                              bool& plain);
+  void CheckValue(const char* tag, const char* v, const char* close);
   void CheckDuplicates(const char* tag);
+  const AttributeSpan* SecondOfANameAmongMany(const char* tag);
   void PrepareAttributes(char* tag);
   const char* ScanEndTag(const char* p, const char* end);
   const char* ScanComment(const char* p, const char* end);
@@ -110,11 +119,6 @@ class SheetScanner : public XmlParser {
   std::vector<std::string> open_;  // names of the open elements; depth_ of them in use
   std::size_t depth_ = 0;
   std::string text_;  // a text with references or line ends decoded
-  // Where a tag's attribute stands, from the tag's '<'.
-  struct AttributeSpan {
-    std::size_t name, nameEnd, value, valueEnd;
-    bool plain;  // nothing in the value to decode
-  };
   std::vector<AttributeSpan> spans_;
   std::vector<const char*> attributes_;
   std::vector<const AttributeSpan*> sorted_;  // of a tag's many attributes, by name

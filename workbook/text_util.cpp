@@ -95,9 +95,9 @@ bool ParseCellReference(std::string_view ref, std::uint32_t& column, std::uint32
   SkipDollar(ref);
   if (!ReadColumn(ref, column)) return false;
   SkipDollar(ref);
-  const auto number = ReadWholeNumber<std::uint64_t>(ref);
-  if (!number || *number == 0 || *number > kMaxRows) return false;
-  row = static_cast<std::uint32_t>(*number - 1);
+  std::uint64_t number = 0;
+  if (!ReadWholeNumber(ref, number) || number == 0 || number > kMaxRows) return false;
+  row = static_cast<std::uint32_t>(number - 1);
   return true;
 }
 

@@ -2,7 +2,6 @@
 // Small text helpers shared by the format readers.
 #include <charconv>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -42,17 +41,19 @@ bool ParseDouble(std::string_view text, double& value);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // A whole number written alone, as std::from_chars reads it (a '-' only for
-// a signed type; no '+', no spaces): nothing for any other text, or for a
-// number T cannot hold. The one reader of whole numbers written to be read
-// (attributes, list values); the import's cells are read by the rules as
-// the device always read them.
+// a signed type; no '+', no spaces), into value; false, and value as it was,
+// for any other text or for a number T cannot hold. The one reader of whole
+// numbers written to be read (attributes, list values); the import's cells
+// are read by the rules as the device always read them. (It takes value by
+// reference, as from_chars does: a std::optional returned from here cost
+// the sheets' every cell a stall.)
 template <typename T>
-std::optional<T> ReadWholeNumber(std::string_view text) {
-  T value{};
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
-    return std::nullopt;
-  return value;
+bool ReadWholeNumber(std::string_view text, T& value) {
+  T read{};
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
+  value = read;
+  return true;
 }
 
 }  // namespace workbook

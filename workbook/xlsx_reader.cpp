@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "workbook/error.h"
@@ -138,13 +140,16 @@ class StylesHandler : public XmlHandler {
     if (local == "numFmt") {
       const char* id = a.Get("numFmtId");
       const char* code = a.Get("formatCode");
-      const auto n = id != nullptr ? ReadWholeNumber<std::uint64_t>(id) : std::nullopt;
-      if (n && code != nullptr) customDates_[*n] = DateKindOfCode(code);
+      std::uint64_t n = 0;
+      if (id != nullptr && ReadWholeNumber(id, n) && code != nullptr)
+        customDates_[n] = DateKindOfCode(code);
     } else if (local == "cellXfs") {
       inCellXfs_ = true;
     } else if (local == "xf" && inCellXfs_) {
       const char* fmt = a.Get("numFmtId");
-      xfFormats_.push_back(fmt != nullptr ? ReadWholeNumber<std::uint64_t>(fmt).value_or(0) : 0);
+      std::uint64_t n = 0;
+      if (fmt != nullptr) ReadWholeNumber(fmt, n);
+      xfFormats_.push_back(n);
     }
   }
   void EndElement(std::string_view ns, std::string_view local) override {
@@ -280,7 +285,8 @@ class SheetHandler : public XmlHandler {
   void StartRow(const XmlAttributes& a) {
     std::uint32_t index = nextRow_;
     if (const char* r = a.Get("r")) {
-      const std::uint64_t n = ReadWholeNumber<std::uint64_t>(r).value_or(0);
+      std::uint64_t n = 0;
+      ReadWholeNumber(r, n);
       if (n == 0 || n > kMaxRows) {
         stream->Fail("the row number '" + std::string(r) + "' is not one from 1 to " +
                      std::to_string(kMaxRows));
@@ -346,7 +352,7 @@ class SheetHandler : public XmlHandler {
     nextColumn_ = column_ + 1;
     type_ = TypeOf(type != nullptr ? std::string_view(type) : std::string_view("n"));
     style_ = 0;
-    if (style != nullptr) style_ = ReadWholeNumber<std::uint64_t>(style).value_or(0);
+    if (style != nullptr) ReadWholeNumber(style, style_);
     value_.clear();
     inline_.Clear();  // an <is> of a cell of another type is not this cell's
     inCell_ = true;
@@ -376,12 +382,11 @@ class SheetHandler : public XmlHandler {
     if (type_ == Type::InlineString) return Cell::Text(inline_.Take());
     if (type_ == Type::SharedString) {
       if (value_.empty()) return {};
-      const auto read = ReadWholeNumber<std::uint64_t>(value_);
-      if (!read) {
+      std::uint64_t index = 0;
+      if (!ReadWholeNumber(value_, index)) {
         stream->Fail("cell " + CellName() + " has the shared string index '" + value_ +
                      "', which is no number");
       }
-      const std::uint64_t index = *read;
       if (index >= context_.strings->size()) {
         stream->Fail("cell " + CellName() + " refers to shared string " + std::to_string(index) +
                      ", past the end of the " + std::to_string(context_.strings->size()) +
@@ -466,8 +471,12 @@ class XlsxWorkbook : public Workbook {
     }
     date1904_ = handler.date1904;
     rels_ = package_.RelationshipsOf(workbookPart_);
+    // By id, indexed once: each of many sheets then searches none of them.
+    std::unordered_map<std::string_view, const Relationship*> relById;
+    for (const Relationship& rel : rels_) relById.emplace(rel.id, &rel);  // the first of an id
     for (const auto& entry : handler.sheets) {
-      const Relationship* rel = FindRelationship(rels_, entry.relId);
+      const auto found = relById.find(entry.relId);
+      const Relationship* rel = found != relById.end() ? found->second : nullptr;
       if (rel == nullptr) {
         ThrowDamaged("the sheet '" + entry.name + "' refers to the relationship '" + entry.relId +
                      "', which '" + workbookPart_ + "' does not have");

@@ -7,7 +7,9 @@
 // for an operator; calls through a null reference raise E_POINTER.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,10 +65,16 @@ class Connection {
   std::shared_ptr<workbook::Workbook> workbook() const { return workbook_; }
   // Its path as messages show it (UTF-8, undecodable bytes escaped).
   const std::string& shownPath() const { return shownPath_; }
+  // The sheet of that name, else the first whose name differs from it only
+  // in ASCII letter case.
+  std::optional<std::size_t> FindSheet(const std::string& name) const;
 
  private:
   std::shared_ptr<workbook::Workbook> workbook_;
   std::string shownPath_;
+  // The sheets by name, indexed once: a record set opened on each of many
+  // sheets then searches none of them.
+  std::unordered_map<std::string, std::size_t> sheetByName_, sheetByFoldedName_;
 };
 using ConnectionPtr = ComPtr<Connection>;
 

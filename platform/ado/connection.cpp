@@ -7,6 +7,7 @@
 #include "platform/ado/raise.h"
 #include "platform/ado/row_source.h"
 #include "platform/codepage.h"
+#include "workbook/ascii.h"
 #include "workbook/error.h"
 #include "workbook/workbook.h"
 
@@ -29,6 +30,12 @@ std::string OpenFailure(const std::string& path, const workbook::Error& e) {
       break;
   }
   return "Cannot read the workbook '" + path + "': " + e.what() + ".";
+}
+
+// A sheet's name with ASCII letters in lower case, as names are compared.
+std::string Folded(std::string name) {
+  for (char& c : name) c = ascii::ToLower(c);
+  return name;
 }
 
 }  // namespace
@@ -56,6 +63,18 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
     Raise(E_OUTOFMEMORY, "Not enough memory to open the workbook '" + shown + "'.");
   }
   shownPath_ = shown;
+  const auto& sheets = workbook_->Sheets();
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    sheetByName_.emplace(sheets[i].name, i);  // the first of a name stays
+    sheetByFoldedName_.emplace(Folded(sheets[i].name), i);
+  }
+}
+
+std::optional<std::size_t> Connection::FindSheet(const std::string& name) const {
+  if (const auto exact = sheetByName_.find(name); exact != sheetByName_.end()) return exact->second;
+  if (const auto folded = sheetByFoldedName_.find(Folded(name)); folded != sheetByFoldedName_.end())
+    return folded->second;
+  return std::nullopt;
 }
 
 std::int32_t Connection::GetState() {
@@ -68,6 +87,8 @@ void Connection::Close() {
   if (!workbook_) Raise(adErrObjectClosed, "Operation is not allowed when the object is closed.");
   workbook_.reset();
   shownPath_.clear();
+  sheetByName_.clear();
+  sheetByFoldedName_.clear();
 }
 
 RecordsetPtr Connection::OpenSchema(std::int32_t schema, const VARIANT&, const VARIANT&) {

@@ -115,6 +115,38 @@ TEST_F(ExcelReaderTest, UnknownTablesGiveFalseAndAnEmptyList) {
   EXPECT_TRUE(reader.GetColumnNames("KU BAND$", columns)) << "table names ignore letter case";
 }
 
+// Sheets whose names differ only in letter case (or not at all) can stand
+// in a file no spreadsheet program wrote: a name finds its own sheet before
+// another of its letters, and the first of a name.
+TEST_F(ExcelReaderTest, ATableIsItsOwnSheetBeforeOneOfOtherLetterCase) {
+  const auto header = [](const char* column) {
+    return std::string("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>") + column +
+           "</t></is></c></row>";
+  };
+  XlsxLayout layout;
+  layout.sheets = {{"ku band", header("first lower"), "", ""},
+                   {"KU BAND", header("upper"), "", ""},
+                   {"Ku band", header("mixed"), "", ""},
+                   {"ku band", header("second lower"), "", ""}};
+  const std::string book = (dir_.path() / "cases.xlsx").string();
+  test_support::WriteXlsx(book, layout);
+  CExcelReader reader;
+  ASSERT_TRUE(reader.Open(book));
+  const struct {
+    const char* table;
+    const char* column;
+  } cases[] = {{"KU BAND$", "upper"},
+               {"Ku band$", "mixed"},
+               {"ku band$", "first lower"},
+               {"'Ku band$'", "mixed"},
+               {"kU bAnD$", "first lower"}};
+  for (const auto& c : cases) {
+    Names columns;
+    ASSERT_TRUE(reader.GetColumnNames(c.table, columns)) << c.table;
+    EXPECT_EQ(columns, Names{c.column}) << c.table;
+  }
+}
+
 TEST_F(ExcelReaderTest, StartUpAndCreationFailures) {
   g_bOleNotStarted = 1;
   ado::testing::FailCall(ado::Call::OleInitialize, E_FAIL);
