@@ -24,6 +24,7 @@ enum ByteClass : unsigned char {
   // by '"' and by '\'', the closing quote excluded.
   kPlainInDoubleQuotes = 32,
   kPlainInSingleQuotes = 64,
+  kPlainValue = kPlainInDoubleQuotes | kPlainInSingleQuotes,
 };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
@@ -38,7 +39,6 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
   c['\n'] |= kPlainText;
   c['\t'] |= kPlainText;
   for (const char b : {'&', '<', ']'}) c[static_cast<unsigned char>(b)] &= ~kPlainText;
-  constexpr unsigned char kPlainValue = kPlainInDoubleQuotes | kPlainInSingleQuotes;
   for (int b = 0x20; b < 0x80; ++b) c[b] |= kPlainValue;
   for (const char b : {'&', '<'}) c[static_cast<unsigned char>(b)] &= ~kPlainValue;
   c['"'] &= ~kPlainInDoubleQuotes;
@@ -301,6 +301,7 @@ inline void SheetScanner::CheckTokenSize(const char* token, const char* end) {
   if (static_cast<std::size_t>(end - token) > limits_.token) RefuseToken(token);
 }
 
+// Out of line, so that the check every token passes stays small.
 void SheetScanner::RefuseToken(const char* token) {
   errorAt_ = static_cast<std::size_t>(token - buffer_.get());
   throw Error(Error::Kind::TooLarge, TokenTooLong(limits_) + " (" + Where() + ")");
@@ -739,8 +740,9 @@ void SheetScanner::DecodeValueInPlace(char* v, char* close) {
 // Finds the end of the start tag at tag and checks it whole, as expat's
 // tokenizer does: its name, and each attribute's name, '=' and quoted value,
 // every character and reference of it. The attributes' places go to
-// spans_; plain tells whether the tag holds nothing to decode and no line
-// end. The end, or null when the bytes read end inside it.
+// spans_; plain tells whether the tag holds nothing to decode and no white
+// space but spaces (so no line end). The end, or null when the bytes read
+// end inside it.
 const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, const char* nameEnd,
                                           bool& empty, bool& plain) {
   const auto cut = [&]() -> const char* {
@@ -748,18 +750,22 @@ const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, cons
     return nullptr;
   };
   spans_.clear();
-  plain = true;
+  bool plainSoFar = true;  // a local, which the bytes read cannot alias
   const char* q = nameEnd;
   const auto skipSpace = [&] {
-    for (; q < end && Is(*q, kSpace); ++q) plain &= *q == ' ';
+    for (; q < end && Is(*q, kSpace); ++q) plainSoFar &= *q == ' ';
   };
   for (;;) {
     if (q >= end) return cut();
-    if (*q == '>') return q + 1;
+    if (*q == '>') {
+      plain = plainSoFar;
+      return q + 1;
+    }
     if (*q == '/') {
       if (q + 1 >= end) return cut();
       if (q[1] != '>') NotWellFormed(q + 1, XML_ERROR_INVALID_TOKEN);
       empty = true;
+      plain = plainSoFar;
       return q + 2;
     }
     if (!Is(*q, kSpace)) NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
@@ -792,7 +798,7 @@ const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, cons
       close = static_cast<const char*>(std::memchr(q, quote, end - q));
       if (close == nullptr) return cut();
       CheckValue(tag, q, close);
-      plain = false;
+      plainSoFar = false;
     }
     span.valueEnd = static_cast<std::size_t>(close - tag);
     q = close + 1;
@@ -803,7 +809,6 @@ const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, cons
 // it, from its first byte that is not plain). expat tells an undefined
 // entity in it at the tag.
 void SheetScanner::CheckValue(const char* tag, const char* v, const char* close) {
-  constexpr unsigned char kPlainValue = kPlainInDoubleQuotes | kPlainInSingleQuotes;
   while (v < close) {
     while (v < close && Is(*v, kPlainValue)) ++v;
     if (v == close) break;
@@ -842,7 +847,8 @@ inline void SheetScanner::CheckDuplicates(const char* tag) {
   if (second != nullptr) NotWellFormed(tag + second->name, XML_ERROR_DUPLICATE_ATTRIBUTE);
 }
 
-// The same for a tag of many attributes, by sorting their names.
+// The same for a tag of many attributes, by sorting their names; out of
+// line, so that the check of a cell's few stays small.
 const SheetScanner::AttributeSpan* SheetScanner::SecondOfANameAmongMany(const char* tag) {
   sorted_.clear();
   for (const AttributeSpan& a : spans_) sorted_.push_back(&a);
@@ -891,9 +897,9 @@ const char* SheetScanner::ScanStartTag(const char* p, const char* end) {
   if (depth_ >= limits_.depth) {
     Refuse(tag, "elements are nested more than " + std::to_string(limits_.depth) + " deep");
   }
-  // Preparing the attributes changes the tag's bytes: where it holds a line
-  // end or a value to decode, its place and the place after it are counted
-  // first, from the bytes as read.
+  // Preparing the attributes changes the tag's bytes: where it may hold a
+  // line end (white space other than spaces) or a value to decode, its
+  // place and the place after it are counted first, from the bytes as read.
   if (!plain) {
     tagPosition_ = PositionAt(static_cast<std::size_t>(tag - buffer_.get()));
     CountTo(static_cast<std::size_t>(q - buffer_.get()));

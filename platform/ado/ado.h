@@ -65,8 +65,8 @@ class Connection {
   std::shared_ptr<workbook::Workbook> workbook() const { return workbook_; }
   // Its path as messages show it (UTF-8, undecodable bytes escaped).
   const std::string& shownPath() const { return shownPath_; }
-  // The sheet of that name, else the first whose name differs from it only
-  // in ASCII letter case.
+  // The first sheet of that name, else the first whose name differs from it
+  // only in ASCII letter case.
   std::optional<std::size_t> FindSheet(const std::string& name) const;
 
  private:

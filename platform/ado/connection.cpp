@@ -53,8 +53,15 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
   const std::optional<std::string> path = DataSourceOf(text);
   if (!path) Raise(E_FAIL, "The connection string names no Data Source.");
   const std::string shown = platform::DisplayUtf8(*path);
+  std::shared_ptr<workbook::Workbook> book;
+  std::unordered_map<std::string, std::size_t> byName, byFoldedName;
   try {
-    workbook_ = workbook::OpenWorkbook(os::ByteSource::OpenFile(platform::NativePath(*path)));
+    book = workbook::OpenWorkbook(os::ByteSource::OpenFile(platform::NativePath(*path)));
+    const auto& sheets = book->Sheets();
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      byName.emplace(sheets[i].name, i);  // the first of a name stays
+      byFoldedName.emplace(Folded(sheets[i].name), i);
+    }
   } catch (const workbook::Error& e) {
     Raise(E_FAIL, OpenFailure(shown, e));
   } catch (const os::FileError& e) {
@@ -62,12 +69,10 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
   } catch (const std::bad_alloc&) {
     Raise(E_OUTOFMEMORY, "Not enough memory to open the workbook '" + shown + "'.");
   }
-  shownPath_ = shown;
-  const auto& sheets = workbook_->Sheets();
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    sheetByName_.emplace(sheets[i].name, i);  // the first of a name stays
-    sheetByFoldedName_.emplace(Folded(sheets[i].name), i);
-  }
+  shownPath_ = shown;  // may throw: the connection is open only after it
+  workbook_ = std::move(book);
+  sheetByName_ = std::move(byName);
+  sheetByFoldedName_ = std::move(byFoldedName);
 }
 
 std::optional<std::size_t> Connection::FindSheet(const std::string& name) const {

@@ -19,7 +19,7 @@ std::string Trimmed(const std::string& s) { return std::string(ascii::Trim(s)); 
 bool EqualsNoCase(const std::string& a, const std::string& b) { return ascii::EqualsNoCase(a, b); }
 
 // The sheet a table name ("Name$", or "'Name$'") stands for.
-std::optional<std::size_t> FindSheet(const Connection& connection, std::string table) {
+std::optional<std::size_t> SheetOfTable(const Connection& connection, std::string table) {
   if (table.size() >= 2 && table.front() == '\'' && table.back() == '\'') {
     table = table.substr(1, table.size() - 2);
   }
@@ -54,7 +54,7 @@ void Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, std
       source.bstrVal != nullptr ? std::u16string_view(source.bstrVal) : u"");
   const std::optional<SelectQuery> query = ParseSelect(sql);
   if (!query) Raise(DB_E_ERRORSINCOMMAND, "Syntax error in the query '" + sql + "'.");
-  const std::optional<std::size_t> sheet = FindSheet(*connection, query->table);
+  const std::optional<std::size_t> sheet = SheetOfTable(*connection, query->table);
   if (!sheet) {
     Raise(DB_E_NOTABLE, "The workbook has no sheet for the table '" + query->table +
                             "'. Make sure the sheet exists and its name is spelled correctly.");

@@ -129,6 +129,10 @@ TEST(SheetScanner, SaysWhereAsExpatCountsLinesAndColumns) {
       "<r><!-x></r>",
       "<r>a&b\xC3(x</r>",
       "<r>&#12",
+      // characters counted a word at a time: ASCII, then more than 32 bytes of others
+      "<a>" + std::string(40, 'x') + "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80" + std::string(30, 'y') +
+          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+          "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\x01</a>",
       // declarations and instructions, stopped where expat's tokenizer stops
       "<!DOCTYPPrpogName(x)><a/>",
       "<!FOO x><a/>",

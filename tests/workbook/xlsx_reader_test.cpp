@@ -210,12 +210,15 @@ TEST_F(XlsxReader, StrictNamespacesAndAbsoluteTargets) {
   EXPECT_EQ(DumpSheet(path).rows, Rows{{"n:7"}});
 }
 
+// A relationship id given twice is the first relationship of that id.
 TEST_F(XlsxReader, SheetsInWorkbookOrderHiddenIncludedChartSheetsLeftOut) {
   XlsxLayout layout;
   layout.sheets = {{"Zeta", "", "", ""}, {"Alpha", "", "", "hidden"}};
   layout.extraSheets = "<sheet name=\"Chart1\" sheetId=\"9\" r:id=\"rIdC\"/>";
   layout.extraWorkbookRels =
       "<Relationship Id=\"rIdC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/chartsheet\" Target=\"chartsheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rIdS1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
       "relationships/chartsheet\" Target=\"chartsheets/sheet1.xml\"/>";
   EXPECT_EQ(SheetNames(Write(layout)), (Names{"Zeta", "Alpha"}));
 }
