@@ -2,8 +2,8 @@
 // same bytes go through both, fed in pieces of the same sizes and suspended
 // at the same ends of elements; both must refuse them, or both must give the
 // same events (elements with their attributes, and texts), which are the
-// same cells whatever the handler, or refuse them at the same place (line
-// and column). The first byte chooses the piece size, the suspensions and
+// same cells whatever the handler, or refuse them for the same reason at the
+// same place (line and column). The first byte chooses the piece size, the suspensions and
 // whether the limits are scaled down so that inputs reach them; the rest is
 // the part.
 #include <algorithm>
@@ -30,11 +30,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       test_support::ParseXmlEvents(XmlParserKind::Expat, xml, piece, suspendEvery, limits);
   const auto scanner =
       test_support::ParseXmlEvents(XmlParserKind::Scanner, xml, piece, suspendEvery, limits);
-  // A refusal for the same reason must point to the same place ("... (part
-  // 'test.xml', line 3, column 7)"). Where expat words a fault its own way
-  // (text before the root: "syntax error" or "invalid token" by what
-  // follows), both must still refuse.
+  // A refusal must give the same reason, but where expat words a fault its
+  // own way, and there both must still refuse:
+  // - outside the root, where its prolog's grammar says "syntax error",
+  //   "junk" or "invalid token" by the tokens it reads there;
+  // - a document type declaration, which it reads token by token;
+  // - a character the part's end cuts, which it alone calls partial;
+  // - a limit, which expat can judge only once an event ends (of a token it
+  //   has not yet read whole, a chunk past it), where the scanner judges
+  //   what it has read: a fault inside and the end of the part compete.
   const auto reason = [](const std::string& why) { return why.substr(0, why.rfind(" (")); };
+  const auto said = [&](const char* words) {
+    return expat.text.find(words) != std::string::npos ||
+           scanner.text.find(words) != std::string::npos;
+  };
+  const bool ownWords = said("syntax error") || said("junk after document element") ||
+                        said("partial character") || said("runs on for more than") ||
+                        xml.find("<!DOCTYPE") != std::string_view::npos;
+  const bool sameReason = reason(expat.text) == reason(scanner.text);
+  // The same reason must point to the same place ("... (part 'test.xml',
+  // line 3, column 7)"), but where expat slips.
   // A CR LF outside the root that falls across two of expat's feeds (at
   // most ExpatParser::kChunk bytes each) is two line ends to expat (its own
   // slip), one to the scanner, as XML counts.
@@ -42,15 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t feed = std::min(piece, workbook::ExpatParser::kChunk);
   for (std::size_t i = feed - 1; i + 1 < xml.size() && !placeDiffers; i += feed)
     placeDiffers = xml[i] == '\r' && xml[i + 1] == '\n';
-  // expat reads a document type declaration token by token, the scanner
-  // refuses it whole: where a piece of one runs past a limit is expat's to
-  // tell (both refuse, for the same reason).
-  if (xml.find("<!DOCTYPE") != std::string_view::npos &&
-      expat.text.find("runs on for more than") != std::string::npos)
+  // A token of a document type declaration that runs past a limit: where
+  // is expat's to tell, as it reads one token by token.
+  if (xml.find("<!DOCTYPE") != std::string_view::npos && said("runs on for more than"))
     placeDiffers = true;
   if (expat.refused != scanner.refused || (!expat.refused && expat.text != scanner.text) ||
-      (expat.refused && !placeDiffers && reason(expat.text) == reason(scanner.text) &&
-       expat.text != scanner.text)) {
+      (expat.refused && !sameReason && !ownWords) ||
+      (expat.refused && sameReason && !placeDiffers && expat.text != scanner.text)) {
     std::fprintf(stderr, "expat %s:\n%s\nscanner %s:\n%s\n", expat.refused ? "refused" : "read",
                  expat.text.c_str(), scanner.refused ? "refused" : "read", scanner.text.c_str());
     std::abort();

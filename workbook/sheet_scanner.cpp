@@ -86,14 +86,30 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
-// The end of [p, end) less a UTF-8 character the end cuts in two.
+// Whether the n bytes at p, fewer than a character of their first byte
+// needs, begin one XML allows (so the next bytes may end it).
+bool BeginsCharacter(const unsigned char* p, std::size_t n) {
+  const unsigned char c = p[0];
+  if (c < 0xC2 || c > 0xF4) return false;
+  if (n >= 2) {
+    const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (p[1] < low || p[1] > high) return false;
+  }
+  return n < 3 || (p[2] & 0xC0) == 0x80;
+}
+
+// The end of [p, end) less a UTF-8 character the end cuts in two; bytes
+// that can begin no character are left for the checks to refuse.
 const char* WholeCharactersEnd(const char* p, const char* end) {
   for (const char* q = end; q > p && end - q < 4;) {
     const auto b = static_cast<unsigned char>(*--q);
     if (b < 0x80) break;
     if (b >= 0xC0) {
+      const auto have = static_cast<std::size_t>(end - q);
       const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      return static_cast<std::size_t>(end - q) < need ? q : end;
+      return have < need && BeginsCharacter(reinterpret_cast<const unsigned char*>(q), have) ? q
+                                                                                             : end;
     }
   }
   return end;
@@ -542,11 +558,19 @@ void SheetScanner::DecodeText(const char* p, const char* end, std::string& out) 
   }
 }
 
-// A reference at p ('&'), resolved into out; where it ends. An entity
-// that is not defined is told at undefinedAt, or at the reference.
+// A reference at p ('&'), resolved into out; where it ends. In a value of
+// the tag at tag: the part's end cutting it off is told at the tag (the
+// token it is part of), and a reference to no character or to an entity not
+// defined is kept in deferred, for expat tells it only once the tag is whole.
 const char* SheetScanner::DecodeReference(const char* p, const char* end, std::string& out,
-                                          const char* undefinedAt) {
+                                          const char* tag, Fault* deferred) {
   const char* at = p++;
+  const char* token = tag != nullptr ? tag : at;
+  const auto fault = [&](XML_Error error, const char* next) {
+    if (deferred == nullptr) NotWellFormed(at, error);
+    if (deferred->at == nullptr) *deferred = {at, error};
+    return next;
+  };
   if (p < end && *p == '#') {
     ++p;
     const bool hex = p < end && *p == 'x';
@@ -567,15 +591,15 @@ const char* SheetScanner::DecodeReference(const char* p, const char* end, std::s
                                       0x110000);
     }
     if (p == end && eof_ && end == buffer_.get() + end_)
-      NotWellFormed(at, XML_ERROR_UNCLOSED_TOKEN);  // the part's end cuts it off
+      NotWellFormed(token, XML_ERROR_UNCLOSED_TOKEN);  // the part's end cuts it off
     if (p == end || p == digits) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
-    if (!IsXmlCharacter(value)) NotWellFormed(at, XML_ERROR_BAD_CHAR_REF);
+    if (!IsXmlCharacter(value)) return fault(XML_ERROR_BAD_CHAR_REF, p + 1);
     AppendUtf8(out, value);
     return p + 1;
   }
   const char* nameEnd = ScanName(p, end);
   // A name the part's end cuts off is an unclosed token.
-  if (eof_ && nameEnd == buffer_.get() + end_) NotWellFormed(at, XML_ERROR_UNCLOSED_TOKEN);
+  if (eof_ && nameEnd == buffer_.get() + end_) NotWellFormed(token, XML_ERROR_UNCLOSED_TOKEN);
   if (nameEnd == nullptr || nameEnd == end || *nameEnd != ';')
     NotWellFormed(nameEnd != nullptr ? nameEnd : end, XML_ERROR_INVALID_TOKEN);
   const std::string_view name(p, nameEnd - p);
@@ -587,7 +611,7 @@ const char* SheetScanner::DecodeReference(const char* p, const char* end, std::s
       return nameEnd + 1;
     }
   }
-  NotWellFormed(undefinedAt != nullptr ? undefinedAt : at, XML_ERROR_UNDEFINED_ENTITY);
+  return fault(XML_ERROR_UNDEFINED_ENTITY, nameEnd + 1);
 }
 
 // The rest of ScanName: a name outside ASCII, at the end of what is read, or
@@ -613,7 +637,10 @@ const char* SheetScanner::ScanNameBeyondAscii(const char* p, const char* end) {
     if (!(p == start ? IsXmlNameStartOutsideAscii(c) : IsXmlNameCharOutsideAscii(c))) break;
     p += n;
   }
-  if (p == end && !eof_ && end == buffer_.get() + end_) return nullptr;
+  if (p == end && end == buffer_.get() + end_) {
+    if (!eof_) return nullptr;  // the rest of it is still to be read
+    return p;  // the part's end cuts it off, before its first character too: the caller tells so
+  }
   if (p == start) NotWellFormed(p, XML_ERROR_INVALID_TOKEN);
   return p;
 }
@@ -649,6 +676,10 @@ const char* SheetScanner::ScanMarkup(const char* p, const char* end) {
     case '!':
       return place_ == Place::Content ? ScanContentBang(p, end) : ScanDeclaration(p, end);
     default:
+      // After the root, expat takes '<' and a name's first character for
+      // junk before reading on.
+      if (place_ == Place::Epilog && Is(p[1], kNameStart))
+        NotWellFormed(p, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
       return ScanStartTag(p, end);
   }
 }
@@ -796,8 +827,13 @@ const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, cons
     span.plain = *q == quote;
     if (!span.plain) {
       close = static_cast<const char*>(std::memchr(q, quote, end - q));
-      if (close == nullptr) return cut();
-      CheckValue(tag, q, close);
+      if (close == nullptr) {
+        // At the part's end a fault in what there is of the value is told
+        // before its missing end, as expat reads it.
+        if (eof_) CheckValue(tag, q, WholeCharactersEnd(q, end), span.fault);
+        return cut();
+      }
+      CheckValue(tag, q, close, span.fault);
       plainSoFar = false;
     }
     span.valueEnd = static_cast<std::size_t>(close - tag);
@@ -806,16 +842,17 @@ const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, cons
 }
 
 // Checks the characters and references of an attribute value (the rest of
-// it, from its first byte that is not plain). expat tells an undefined
-// entity in it at the tag.
-void SheetScanner::CheckValue(const char* tag, const char* v, const char* close) {
+// it, from its first byte that is not plain); the first reference it cannot
+// hold goes to fault. expat tells an undefined entity in it at the tag.
+void SheetScanner::CheckValue(const char* tag, const char* v, const char* close, Fault& fault) {
   while (v < close) {
     while (v < close && Is(*v, kPlainValue)) ++v;
     if (v == close) break;
     const unsigned char c = static_cast<unsigned char>(*v);
     if (c == '&') {
       text_.clear();
-      v = DecodeReference(v, close, text_, tag);
+      v = DecodeReference(v, close, text_, tag, &fault);
+      if (fault.error == XML_ERROR_UNDEFINED_ENTITY) fault.at = tag;
     } else if (c == '\r' || c == '\t' || c == '\n') {
       ++v;
     } else if (c >= 0x80) {
@@ -829,9 +866,11 @@ void SheetScanner::CheckValue(const char* tag, const char* v, const char* close)
   }
 }
 
-// Each attribute's name once: the second of a name is refused where it
-// stands, as expat refuses it.
-inline void SheetScanner::CheckDuplicates(const char* tag) {
+// Each attribute's name once, and each value what it holds, judged as
+// expat judges them once the tag is whole: attribute by attribute, its name
+// against those before it, then its value. A second of a name is refused
+// where it stands.
+inline void SheetScanner::CheckAttributes(const char* tag) {
   const std::size_t count = spans_.size();
   const AttributeSpan* second = nullptr;  // the first name given again, where it is again
   if (count > 8) {
@@ -843,6 +882,10 @@ inline void SheetScanner::CheckDuplicates(const char* tag) {
         if (tag[spans_[i].name] == tag[spans_[j].name] &&
             spans_[i].Name(tag) == spans_[j].Name(tag))
           second = &spans_[i];
+  }
+  for (const AttributeSpan& span : spans_) {
+    if (&span == second) break;
+    if (span.fault.at != nullptr) NotWellFormed(span.fault.at, span.fault.error);
   }
   if (second != nullptr) NotWellFormed(tag + second->name, XML_ERROR_DUPLICATE_ATTRIBUTE);
 }
@@ -886,12 +929,13 @@ const char* SheetScanner::ScanStartTag(const char* p, const char* end) {
   const char* tag = p;
   const char* nameEnd = ScanName(p + 1, end);
   if (nameEnd == nullptr) return nullptr;
+  // After the root, expat takes '<' and a name for junk before reading on.
+  if (place_ == Place::Epilog) NotWellFormed(tag, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
   bool empty = false;
   bool plain = true;
   const char* q = FindStartTagEnd(tag, end, nameEnd, empty, plain);
   if (q == nullptr) return nullptr;
-  CheckDuplicates(tag);
-  if (place_ == Place::Epilog) NotWellFormed(tag, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
+  CheckAttributes(tag);
   CheckTokenSize(tag, q);  // before the handler hears of it, as expat
   place_ = Place::Content;
   if (depth_ >= limits_.depth) {

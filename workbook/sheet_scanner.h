@@ -42,9 +42,16 @@ class SheetScanner : public XmlParser {
  private:
   enum class Place { Prolog, Content, Epilog };
   // Where a tag's attribute stands, from the tag's '<'.
+  // A fault expat finds in a value only once the tag is whole: told then,
+  // attribute by attribute.
+  struct Fault {
+    const char* at = nullptr;
+    XML_Error error = XML_ERROR_NONE;
+  };
   struct AttributeSpan {
     std::size_t name, nameEnd, value, valueEnd;
-    bool plain;  // nothing in the value to decode
+    bool plain;   // nothing in the value to decode
+    Fault fault;  // the first reference the value cannot hold
     std::string_view Name(const char* tag) const { return {tag + name, nameEnd - name}; }
   };
 
@@ -61,8 +68,8 @@ class SheetScanner : public XmlParser {
   const char* ScanStartTag(const char* p, const char* end);
   const char* FindStartTagEnd(const char* tag, const char* end, const char* nameEnd, bool& empty,
                               bool& plain);
-  void CheckValue(const char* tag, const char* v, const char* close);
-  void CheckDuplicates(const char* tag);
+  void CheckValue(const char* tag, const char* v, const char* close, Fault& fault);
+  void CheckAttributes(const char* tag);
   const AttributeSpan* SecondOfANameAmongMany(const char* tag);
   void PrepareAttributes(char* tag);
   const char* ScanEndTag(const char* p, const char* end);
@@ -77,7 +84,7 @@ class SheetScanner : public XmlParser {
   void DecodeText(const char* p, const char* end, std::string& out);
   void DecodeValueInPlace(char* v, char* close);
   const char* DecodeReference(const char* p, const char* end, std::string& out,
-                              const char* undefinedAt = nullptr);
+                              const char* tag = nullptr, Fault* deferred = nullptr);
   void CheckCharacters(const char* p, const char* end);
   void Emit(std::string_view text);
   [[noreturn]] void Refuse(const char* at, const std::string& why);

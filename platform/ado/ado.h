@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,8 @@ class Connection {
   std::shared_ptr<workbook::Workbook> workbook() const { return workbook_; }
   // Its path as messages show it (UTF-8, undecodable bytes escaped).
   const std::string& shownPath() const { return shownPath_; }
-  // The first sheet of that name, else the first whose name differs from it
-  // only in ASCII letter case.
+  // The sheet of that name, else the first whose name differs from it only
+  // in ASCII letter case. Raises when more than one sheet has that name.
   std::optional<std::size_t> FindSheet(const std::string& name) const;
 
  private:
@@ -75,6 +76,7 @@ class Connection {
   // The sheets by name, indexed once: a record set opened on each of many
   // sheets then searches none of them.
   std::unordered_map<std::string, std::size_t> sheetByName_, sheetByFoldedName_;
+  std::unordered_set<std::string> namesGivenTwice_;  // no table can tell those sheets apart
 };
 using ConnectionPtr = ComPtr<Connection>;
 

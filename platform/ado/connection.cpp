@@ -55,12 +55,13 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
   const std::string shown = platform::DisplayUtf8(*path);
   std::shared_ptr<workbook::Workbook> book;
   std::unordered_map<std::string, std::size_t> byName, byFoldedName;
+  std::unordered_set<std::string> givenTwice;
   try {
     book = workbook::OpenWorkbook(os::ByteSource::OpenFile(platform::NativePath(*path)));
     const auto& sheets = book->Sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-      byName.emplace(sheets[i].name, i);  // the first of a name stays
-      byFoldedName.emplace(Folded(sheets[i].name), i);
+      if (!byName.emplace(sheets[i].name, i).second) givenTwice.insert(sheets[i].name);
+      byFoldedName.emplace(Folded(sheets[i].name), i);  // the first of those names stays
     }
   } catch (const workbook::Error& e) {
     Raise(E_FAIL, OpenFailure(shown, e));
@@ -73,9 +74,16 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
   workbook_ = std::move(book);
   sheetByName_ = std::move(byName);
   sheetByFoldedName_ = std::move(byFoldedName);
+  namesGivenTwice_ = std::move(givenTwice);
 }
 
 std::optional<std::size_t> Connection::FindSheet(const std::string& name) const {
+  if (namesGivenTwice_.count(name) != 0) {
+    // Reading the first twice would make a wrong TP file: said instead.
+    Raise(E_FAIL, "The workbook '" + shownPath_ + "' has more than one sheet named '" +
+                      platform::Printable(name) +
+                      "', so no table can tell which is meant; rename all but one of them.");
+  }
   if (const auto exact = sheetByName_.find(name); exact != sheetByName_.end()) return exact->second;
   if (const auto folded = sheetByFoldedName_.find(Folded(name)); folded != sheetByFoldedName_.end())
     return folded->second;
@@ -94,6 +102,7 @@ void Connection::Close() {
   shownPath_.clear();
   sheetByName_.clear();
   sheetByFoldedName_.clear();
+  namesGivenTwice_.clear();
 }
 
 RecordsetPtr Connection::OpenSchema(std::int32_t schema, const VARIANT&, const VARIANT&) {

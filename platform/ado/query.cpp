@@ -66,12 +66,13 @@ std::optional<SelectQuery> ParseSelect(const std::string& sql) {
   SkipSpace(s);
   if (s.empty() || s.front() != '[') return std::nullopt;
   s.remove_prefix(1);
-  const std::size_t close = s.find(']');
+  // The name runs to the last ']': a sheet's name may hold one ("Ku [main]").
+  const std::size_t close = s.rfind(']');
   if (close == std::string_view::npos) return std::nullopt;
   query.table = std::string(s.substr(0, close));
   s.remove_prefix(close + 1);
   SkipSpace(s);
-  if (!s.empty()) return std::nullopt;  // "]" inside the name, or more text
+  if (!s.empty()) return std::nullopt;  // more text after the name
   return query;
 }
 

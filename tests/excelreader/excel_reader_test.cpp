@@ -115,19 +115,19 @@ TEST_F(ExcelReaderTest, UnknownTablesGiveFalseAndAnEmptyList) {
   EXPECT_TRUE(reader.GetColumnNames("KU BAND$", columns)) << "table names ignore letter case";
 }
 
-// Sheets whose names differ only in letter case (or not at all) can stand
-// in a file no spreadsheet program wrote: a name finds its own sheet before
-// another of its letters, and the first of a name.
+// Names no spreadsheet program writes can stand in a file: a name with
+// brackets is a table too; a name finds its own sheet before another of its
+// letters; a name given to two sheets is said to be one no table can tell.
 TEST_F(ExcelReaderTest, ATableIsItsOwnSheetBeforeOneOfOtherLetterCase) {
   const auto header = [](const char* column) {
     return std::string("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>") + column +
            "</t></is></c></row>";
   };
   XlsxLayout layout;
-  layout.sheets = {{"ku band", header("first lower"), "", ""},
-                   {"KU BAND", header("upper"), "", ""},
-                   {"Ku band", header("mixed"), "", ""},
-                   {"ku band", header("second lower"), "", ""}};
+  layout.sheets = {
+      {"ku band", header("first lower"), "", ""}, {"KU BAND", header("upper"), "", ""},
+      {"Ku band", header("mixed"), "", ""},       {"Ku [main]", header("bracketed"), "", ""},
+      {"Notes", header("notes"), "", ""},         {"Notes", header("more notes"), "", ""}};
   const std::string book = (dir_.path() / "cases.xlsx").string();
   test_support::WriteXlsx(book, layout);
   CExcelReader reader;
@@ -135,15 +135,23 @@ TEST_F(ExcelReaderTest, ATableIsItsOwnSheetBeforeOneOfOtherLetterCase) {
   const struct {
     const char* table;
     const char* column;
-  } cases[] = {{"KU BAND$", "upper"},
-               {"Ku band$", "mixed"},
-               {"ku band$", "first lower"},
-               {"'Ku band$'", "mixed"},
-               {"kU bAnD$", "first lower"}};
+  } cases[] = {{"KU BAND$", "upper"},      {"Ku band$", "mixed"},       {"ku band$", "first lower"},
+               {"'Ku band$'", "mixed"},    {"kU bAnD$", "first lower"}, {"Ku [main]$", "bracketed"},
+               {"ku [MAIN]$", "bracketed"}};
   for (const auto& c : cases) {
     Names columns;
     ASSERT_TRUE(reader.GetColumnNames(c.table, columns)) << c.table;
     EXPECT_EQ(columns, Names{c.column}) << c.table;
+  }
+  Names columns;
+  try {
+    reader.GetColumnNames("Notes$", columns);
+    ADD_FAILURE() << "a name given to two sheets was read";
+  } catch (const _com_error& e) {
+    EXPECT_EQ(e.Error(), E_FAIL);
+    EXPECT_EQ(e.Description(), "The workbook '" + book +
+                                   "' has more than one sheet named 'Notes', so no table can "
+                                   "tell which is meant; rename all but one of them.");
   }
 }
 

@@ -102,14 +102,10 @@ TEST(SheetScanner, NameCharactersAreTheOnesExpatTakes) {
   }
 }
 
-// Where a part is refused, as expat counts it: CR, LF and CR LF each end a
-// line (in attribute values too, where a reference to one does not), and a
-// column counts characters.
+// Why and where a part is refused, as expat says it and counts it: CR, LF
+// and CR LF each end a line (in attribute values too, where a reference to
+// one does not), and a column counts characters.
 TEST(SheetScanner, SaysWhereAsExpatCountsLinesAndColumns) {
-  const auto where = [](const std::string& reason) {
-    const std::size_t at = reason.rfind("line ");
-    return at == std::string::npos ? reason : reason.substr(at);
-  };
   const std::string cases[] = {
       "<a>\x01</a>",
       "\xEF\xBB\xBF<a>\x01</a>",
@@ -129,6 +125,10 @@ TEST(SheetScanner, SaysWhereAsExpatCountsLinesAndColumns) {
       "<r><!-x></r>",
       "<r>a&b\xC3(x</r>",
       "<r>&#12",
+      "<r></",
+      "<r>&",
+      "<r>x&",
+      "<r a='1' ",
       // characters counted a word at a time: ASCII, then more than 32 bytes of others
       "<a>" + std::string(40, 'x') + "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80" + std::string(30, 'y') +
           "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
@@ -158,8 +158,7 @@ TEST(SheetScanner, SaysWhereAsExpatCountsLinesAndColumns) {
     ASSERT_TRUE(expat.refused) << xml;
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
       const auto scanner = ParseXmlEvents(XmlParserKind::Scanner, xml, piece);
-      EXPECT_EQ(where(scanner.text), where(expat.text))
-          << "piece " << piece << ": " << scanner.text << " / " << expat.text;
+      EXPECT_EQ(scanner.text, expat.text) << "piece " << piece;
     }
   }
 }
