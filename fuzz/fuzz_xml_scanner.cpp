@@ -3,9 +3,9 @@
 // at the same ends of elements; both must refuse them, or both must give the
 // same events (elements with their attributes, and texts), which are the
 // same cells whatever the handler, or refuse them for the same reason at the
-// same place (line and column). The first byte chooses the piece size, the suspensions and
-// whether the limits are scaled down so that inputs reach them; the rest is
-// the part.
+// same place (line and column). The first byte chooses the piece size, the
+// suspensions and whether the limits are scaled down so that inputs reach
+// them; the rest is the part.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -33,20 +33,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A refusal must give the same reason, but where expat words a fault its
   // own way, and there both must still refuse:
   // - outside the root, where its prolog's grammar says "syntax error",
-  //   "junk" or "invalid token" by the tokens it reads there;
-  // - a document type declaration, which it reads token by token;
-  // - a character the part's end cuts, which it alone calls partial;
-  // - a limit, which expat can judge only once an event ends (of a token it
-  //   has not yet read whole, a chunk past it), where the scanner judges
-  //   what it has read: a fault inside and the end of the part compete.
+  //   "junk" or "illegal parameter entity reference" by the tokens it reads
+  //   there, and the other side names a token's fault;
+  // - a document type declaration, which it reads token by token, and the
+  //   scanner refuses whole;
+  // - a character the part's end cuts, which expat alone calls partial;
+  // - a scaled-down limit, which expat can judge only once an event ends
+  //   (of a token it has not yet read whole, a chunk past it), where the
+  //   scanner judges what it has read: a fault inside and the end of the
+  //   part compete.
   const auto reason = [](const std::string& why) { return why.substr(0, why.rfind(" (")); };
-  const auto said = [&](const char* words) {
-    return expat.text.find(words) != std::string::npos ||
-           scanner.text.find(words) != std::string::npos;
+  const auto says = [](const test_support::XmlEvents& side, const char* words) {
+    return side.text.find(words) != std::string::npos;
   };
-  const bool ownWords = said("syntax error") || said("junk after document element") ||
-                        said("partial character") || said("runs on for more than") ||
-                        xml.find("<!DOCTYPE") != std::string_view::npos;
+  const auto said = [&](const char* words) { return says(expat, words) || says(scanner, words); };
+  // the words of a fault outside the root, one of them its grammar's own
+  const auto grammarWords = [&](const test_support::XmlEvents& side) {
+    return says(side, "syntax error") || says(side, "junk after document element") ||
+           says(side, "illegal parameter entity reference");
+  };
+  const auto tokenWords = [&](const test_support::XmlEvents& side) {
+    return grammarWords(side) || says(side, "invalid token") || says(side, "unclosed token") ||
+           says(side, "partial character");
+  };
+  const bool scaled = (data[0] & 0x20) != 0;
+  const bool ownWords = ((grammarWords(expat) || grammarWords(scanner)) && tokenWords(expat) &&
+                         tokenWords(scanner)) ||
+                        said("a document type declaration (DTD)") ||
+                        (says(expat, "partial character") &&
+                         (says(scanner, "invalid token") || says(scanner, "unclosed token"))) ||
+                        (scaled && said("runs on for more than"));
   const bool sameReason = reason(expat.text) == reason(scanner.text);
   // The same reason must point to the same place ("... (part 'test.xml',
   // line 3, column 7)"), but where expat slips.

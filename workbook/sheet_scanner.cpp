@@ -52,28 +52,41 @@ bool Is(char c, unsigned char what) {
   return (kClasses[static_cast<unsigned char>(c)] & what) != 0;
 }
 
-// The length of the UTF-8 sequence of a character XML allows at p (a
-// multi-byte one), or 0. Overlong forms, surrogates, U+FFFE, U+FFFF and
-// anything past U+10FFFF are refused, as expat refuses them.
-std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
-  const auto trail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+// The UTF-8 sequence at p of a character XML allows (a multi-byte one): its
+// length; 0 when the bytes there begin none; kCutShort when those up to end
+// begin one but end before it does. Overlong forms, surrogates, U+FFFE,
+// U+FFFF and anything past U+10FFFF are refused, as expat refuses them.
+constexpr std::size_t kCutShort = static_cast<std::size_t>(-1);
+std::size_t Utf8Sequence(const unsigned char* p, const unsigned char* end) {
   const std::size_t left = static_cast<std::size_t>(end - p);
   const unsigned char c = p[0];
-  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && trail(p[1]) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (left < 3 || !trail(p[1]) || !trail(p[2])) return 0;
-    if (c == 0xE0 && p[1] < 0xA0) return 0;
-    if (c == 0xED && p[1] > 0x9F) return 0;
-    if (c == 0xEF && p[1] == 0xBF && p[2] > 0xBD) return 0;
-    return 3;
+  std::size_t n;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;   // overlong
+    if (c == 0xED) high = 0x9F;  // surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;   // overlong
+    if (c == 0xF4) high = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
   }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (left < 4 || !trail(p[1]) || !trail(p[2]) || !trail(p[3])) return 0;
-    if (c == 0xF0 && p[1] < 0x90) return 0;
-    if (c == 0xF4 && p[1] > 0x8F) return 0;
-    return 4;
-  }
-  return 0;
+  if (left >= 2 && (p[1] < low || p[1] > high)) return 0;
+  for (std::size_t i = 2; i < n && i < left; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  if (left < n) return kCutShort;
+  if (c == 0xEF && p[1] == 0xBF && p[2] > 0xBD) return 0;  // U+FFFE, U+FFFF
+  return n;
+}
+
+// The length of that sequence where the bytes up to end must hold it whole.
+std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
+  const std::size_t n = Utf8Sequence(p, end);
+  return n == kCutShort ? 0 : n;
 }
 
 bool IsXmlCharacter(std::uint32_t c) {
@@ -86,19 +99,6 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
-// Whether the n bytes at p, fewer than a character of their first byte
-// needs, begin one XML allows (so the next bytes may end it).
-bool BeginsCharacter(const unsigned char* p, std::size_t n) {
-  const unsigned char c = p[0];
-  if (c < 0xC2 || c > 0xF4) return false;
-  if (n >= 2) {
-    const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-    if (p[1] < low || p[1] > high) return false;
-  }
-  return n < 3 || (p[2] & 0xC0) == 0x80;
-}
-
 // The end of [p, end) less a UTF-8 character the end cuts in two; bytes
 // that can begin no character are left for the checks to refuse.
 const char* WholeCharactersEnd(const char* p, const char* end) {
@@ -106,10 +106,10 @@ const char* WholeCharactersEnd(const char* p, const char* end) {
     const auto b = static_cast<unsigned char>(*--q);
     if (b < 0x80) break;
     if (b >= 0xC0) {
-      const auto have = static_cast<std::size_t>(end - q);
-      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      return have < need && BeginsCharacter(reinterpret_cast<const unsigned char*>(q), have) ? q
-                                                                                             : end;
+      return Utf8Sequence(reinterpret_cast<const unsigned char*>(q),
+                          reinterpret_cast<const unsigned char*>(end)) == kCutShort
+                 ? q
+                 : end;
     }
   }
   return end;
@@ -567,8 +567,11 @@ const char* SheetScanner::DecodeReference(const char* p, const char* end, std::s
   const char* at = p++;
   const char* token = tag != nullptr ? tag : at;
   const auto fault = [&](XML_Error error, const char* next) {
-    if (deferred == nullptr) NotWellFormed(at, error);
-    if (deferred->at == nullptr) *deferred = {at, error};
+    // expat tells a character reference where it stands, an entity it
+    // cannot find at the token holding it
+    const char* where = error == XML_ERROR_UNDEFINED_ENTITY ? token : at;
+    if (deferred == nullptr) NotWellFormed(where, error);
+    if (deferred->at == nullptr) *deferred = {where, error};
     return next;
   };
   if (p < end && *p == '#') {
@@ -627,12 +630,10 @@ const char* SheetScanner::ScanNameBeyondAscii(const char* p, const char* end) {
       continue;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-    const std::size_t n = Utf8Length(bytes, reinterpret_cast<const unsigned char*>(end));
-    if (n == 0) {
-      if (end - p < 4 && !eof_ && end == buffer_.get() + end_)
-        return nullptr;  // the rest of it is still to be read
-      break;
-    }
+    const std::size_t n = Utf8Sequence(bytes, reinterpret_cast<const unsigned char*>(end));
+    if (n == kCutShort && !eof_ && end == buffer_.get() + end_)
+      return nullptr;  // the rest of it is still to be read
+    if (n == 0 || n == kCutShort) break;
     const char32_t c = DecodeUtf8(bytes, n);
     if (!(p == start ? IsXmlNameStartOutsideAscii(c) : IsXmlNameCharOutsideAscii(c))) break;
     p += n;
@@ -676,9 +677,12 @@ const char* SheetScanner::ScanMarkup(const char* p, const char* end) {
     case '!':
       return place_ == Place::Content ? ScanContentBang(p, end) : ScanDeclaration(p, end);
     default:
-      // After the root, expat takes '<' and a name's first character for
-      // junk before reading on.
-      if (place_ == Place::Epilog && Is(p[1], kNameStart))
+      // After the root, expat takes '<' and what may begin a name (an ASCII
+      // name start, or any byte that leads a UTF-8 sequence) for junk
+      // before reading on.
+      if (place_ == Place::Epilog &&
+          (Is(p[1], kNameStart) ||
+           (static_cast<unsigned char>(p[1]) >= 0xC0 && static_cast<unsigned char>(p[1]) <= 0xF4)))
         NotWellFormed(p, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
       return ScanStartTag(p, end);
   }
@@ -768,9 +772,10 @@ void SheetScanner::DecodeValueInPlace(char* v, char* close) {
   *out = '\0';
 }
 
-// Finds the end of the start tag at tag and checks it whole, as expat's
-// tokenizer does: its name, and each attribute's name, '=' and quoted value,
-// every character and reference of it. The attributes' places go to
+// Finds the end of the start tag at tag and checks its syntax whole, as
+// expat's tokenizer does: its name, and each attribute's name, '=' and
+// quoted value with its characters; a reference the value cannot hold is
+// kept with its span, to be told in CheckAttributes. The places go to
 // spans_; plain tells whether the tag holds nothing to decode and no white
 // space but spaces (so no line end). The end, or null when the bytes read
 // end inside it.
@@ -843,7 +848,7 @@ const char* SheetScanner::FindStartTagEnd(const char* tag, const char* end, cons
 
 // Checks the characters and references of an attribute value (the rest of
 // it, from its first byte that is not plain); the first reference it cannot
-// hold goes to fault. expat tells an undefined entity in it at the tag.
+// hold goes to fault.
 void SheetScanner::CheckValue(const char* tag, const char* v, const char* close, Fault& fault) {
   while (v < close) {
     while (v < close && Is(*v, kPlainValue)) ++v;
@@ -852,7 +857,6 @@ void SheetScanner::CheckValue(const char* tag, const char* v, const char* close,
     if (c == '&') {
       text_.clear();
       v = DecodeReference(v, close, text_, tag, &fault);
-      if (fault.error == XML_ERROR_UNDEFINED_ENTITY) fault.at = tag;
     } else if (c == '\r' || c == '\t' || c == '\n') {
       ++v;
     } else if (c >= 0x80) {
@@ -929,8 +933,6 @@ const char* SheetScanner::ScanStartTag(const char* p, const char* end) {
   const char* tag = p;
   const char* nameEnd = ScanName(p + 1, end);
   if (nameEnd == nullptr) return nullptr;
-  // After the root, expat takes '<' and a name for junk before reading on.
-  if (place_ == Place::Epilog) NotWellFormed(tag, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
   bool empty = false;
   bool plain = true;
   const char* q = FindStartTagEnd(tag, end, nameEnd, empty, plain);

@@ -41,13 +41,13 @@ class SheetScanner : public XmlParser {
 
  private:
   enum class Place { Prolog, Content, Epilog };
-  // Where a tag's attribute stands, from the tag's '<'.
   // A fault expat finds in a value only once the tag is whole: told then,
   // attribute by attribute.
   struct Fault {
     const char* at = nullptr;
     XML_Error error = XML_ERROR_NONE;
   };
+  // Where a tag's attribute stands, from the tag's '<'.
   struct AttributeSpan {
     std::size_t name, nameEnd, value, valueEnd;
     bool plain;   // nothing in the value to decode

@@ -78,16 +78,23 @@ void Connection::Open(const std::u16string& connectionString, const std::u16stri
 }
 
 std::optional<std::size_t> Connection::FindSheet(const std::string& name) const {
-  if (namesGivenTwice_.count(name) != 0) {
+  std::size_t index;
+  if (const auto exact = sheetByName_.find(name); exact != sheetByName_.end()) {
+    index = exact->second;
+  } else if (const auto folded = sheetByFoldedName_.find(Folded(name));
+             folded != sheetByFoldedName_.end()) {
+    index = folded->second;
+  } else {
+    return std::nullopt;
+  }
+  const std::string& sheetName = workbook_->Sheets()[index].name;
+  if (namesGivenTwice_.count(sheetName) != 0) {
     // Reading the first twice would make a wrong TP file: said instead.
     Raise(E_FAIL, "The workbook '" + shownPath_ + "' has more than one sheet named '" +
-                      platform::Printable(name) +
+                      platform::Printable(sheetName) +
                       "', so no table can tell which is meant; rename all but one of them.");
   }
-  if (const auto exact = sheetByName_.find(name); exact != sheetByName_.end()) return exact->second;
-  if (const auto folded = sheetByFoldedName_.find(Folded(name)); folded != sheetByFoldedName_.end())
-    return folded->second;
-  return std::nullopt;
+  return index;
 }
 
 std::int32_t Connection::GetState() {

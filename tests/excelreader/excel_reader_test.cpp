@@ -143,15 +143,17 @@ TEST_F(ExcelReaderTest, ATableIsItsOwnSheetBeforeOneOfOtherLetterCase) {
     ASSERT_TRUE(reader.GetColumnNames(c.table, columns)) << c.table;
     EXPECT_EQ(columns, Names{c.column}) << c.table;
   }
-  Names columns;
-  try {
-    reader.GetColumnNames("Notes$", columns);
-    ADD_FAILURE() << "a name given to two sheets was read";
-  } catch (const _com_error& e) {
-    EXPECT_EQ(e.Error(), E_FAIL);
-    EXPECT_EQ(e.Description(), "The workbook '" + book +
-                                   "' has more than one sheet named 'Notes', so no table can "
-                                   "tell which is meant; rename all but one of them.");
+  for (const char* table : {"Notes$", "NOTES$"}) {
+    Names columns;
+    try {
+      reader.GetColumnNames(table, columns);
+      ADD_FAILURE() << "a name given to two sheets was read as " << table;
+    } catch (const _com_error& e) {
+      EXPECT_EQ(e.Error(), E_FAIL);
+      EXPECT_EQ(e.Description(), "The workbook '" + book +
+                                     "' has more than one sheet named 'Notes', so no table can "
+                                     "tell which is meant; rename all but one of them.");
+    }
   }
 }
 

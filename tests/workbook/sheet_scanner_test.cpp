@@ -150,8 +150,21 @@ TEST(SheetScanner, SaysWhereAsExpatCountsLinesAndColumns) {
       "<a><![CDATA[a<b]",
       "<a><![CDATA[a]]",
       "<a><![CDATA[a\r",
-      // an entity not defined in an attribute value is told at its tag
+      // a fault in a value is told once the tag is whole, attribute by
+      // attribute after the check of its name: a bad character where it
+      // stands, an entity not defined at its tag
       "<r>\n  <a x='&anp;'/></r>",
+      "<r a='&#1;' a='2'/>",
+      "<r a='1' a='&#1;'/>",
+      "<r a='&u;' b='&#1;'/>",
+      "<r a='1' b='&#1;' c='&u;' d='4' e='5' f='6' g='7' h='8' i='9' c='2'/>",
+      // after the root, '<' and what may begin a name are junk at once
+      "<r/><b",
+      "<r/>\n<\xE2\x80\x80/>",
+      "<r/><\xC0\x80>",
+      // bytes that can begin no character are refused where they stand
+      "<a>x\xF0\x80\x80\x80</a>",
+      "<a x\xE0\x80='1'/>",
   };
   for (const std::string& xml : cases) {
     const auto expat = ParseXmlEvents(XmlParserKind::Expat, xml);
