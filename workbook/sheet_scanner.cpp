@@ -1072,7 +1072,7 @@ const char* SheetScanner::ScanCdataText(const char* p, const char* end) {
     }
     NotWellFormed(at, XML_ERROR_UNCLOSED_CDATA_SECTION);
   }
-  if (std::memchr(p, '\r', stop - p) == nullptr) {
+  if (std::find(p, stop, '\r') == stop) {
     if (stop != p) Emit(std::string_view(p, stop - p));
   } else {
     text_.clear();
