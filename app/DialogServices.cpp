@@ -33,7 +33,11 @@ wxString NameOf(const std::string& path) {
 
 // The filters list a display text and its pattern; the "(All File)" entry's
 // pattern loses the blank before it, which GTK would take as part of it.
-constexpr const char* kWorkbookFilter = "*.xls;*.xlsx|*.xls;*.xlsx|(All File) *.* |*.*";
+// The two entries operators know come first; the third shows every kind of
+// workbook Open reads.
+constexpr const char* kWorkbookFilter =
+    "*.xls;*.xlsx|*.xls;*.xlsx|(All File) *.* |*.*|"
+    "Workbooks (*.xlsx;*.xlsm;*.xls;*.ods)|*.xlsx;*.xlsm;*.xls;*.ods";
 constexpr const char* kTpFileFilter = "*.bin;*.dat|*.bin;*.dat|(All File) *.* |*.*";
 
 std::optional<std::string> Choose(wxWindow* owner, const char* title, const char* filter,

@@ -9,12 +9,20 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
                                std::function<void(wxWindow*)> viewReport)
     : wxDialog(owner, wxID_ANY, "Zembra_TOOL: what the TP file will not hold", wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  wxString heading =
-      view.workbook +
-      (view.counts.empty()
-           ? wxString("\nis imported; nothing found that the TP file would not "
-                      "hold as written.")
-           : "\nis imported; the TP file will not hold all of it as written: " + view.counts + ".");
+  // What kind of findings these are: the TP file loses something, the lists
+  // disagree, or both.
+  wxString found = "nothing found that the TP file would not hold as written.";
+  if (view.fileLoses && view.listsDisagree) {
+    found = "the TP file will not hold all of it as written, and the lists disagree with it: " +
+            view.counts + ".";
+  } else if (view.fileLoses) {
+    found = "the TP file will not hold all of it as written: " + view.counts + ".";
+  } else if (view.listsDisagree) {
+    found =
+        "the TP file holds all of it as written, but the lists disagree with it: " + view.counts +
+        ".";
+  }
+  wxString heading = view.workbook + "\nis imported; " + found;
   if (!view.lists.empty()) heading += "\n" + view.lists;
   if (!view.reportProblem.empty()) heading += "\n" + view.reportProblem;
   m_headingText = heading;
@@ -38,19 +46,28 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
   buttons->AddStretchSpacer();
   buttons->Add(report, 0, wxRIGHT, FromDIP(8));
   buttons->Add(close);
-  // Wrapped before the sizer measures it, so that every line of it shows.
   const wxSize size = FromDIP(wxSize(720, 420));
   const int border = FromDIP(10);
-  m_heading->Wrap(size.x - 4 * border);
   auto* all = new wxBoxSizer(wxVERTICAL);
   all->Add(m_heading, 0, wxEXPAND | wxALL, border);
   all->Add(m_lines, 1, wxEXPAND | wxLEFT | wxRIGHT, border);
   all->Add(buttons, 0, wxEXPAND | wxALL, border);
   SetSizer(all);
   SetSize(size);
-  Layout();
+  WrapHeading();
+  // A window made wider or narrower wraps the heading anew.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent&) { WrapHeading(); });
   CentreOnParent();
   close->SetFocus();
+}
+
+void FindingsWindow::WrapHeading() {
+  // Wrapped before the sizer measures it, so that every line of it shows.
+  const int width = GetClientSize().x - 2 * FromDIP(10);
+  if (width <= 0) return;
+  m_heading->SetLabelText(m_headingText);
+  m_heading->Wrap(width);
+  Layout();
 }
 
 wxString FindingsWindow::Heading() const { return m_headingText; }

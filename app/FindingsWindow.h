@@ -12,10 +12,12 @@ class wxTextCtrl;
 
 // What the window shows, already worded (UTF-8 for the toolkit).
 struct FindingsView {
-  wxString workbook;  // the workbook's path, as shown
-  wxString counts;    // "16 findings (3 name-truncated, ...)", empty for none
-  wxString lists;     // "checked against: satellites.xml, 41 satellites", or empty
-  wxString lines;     // one finding a line
+  wxString workbook;           // the workbook's path, as shown
+  wxString counts;             // "16 findings (3 name-truncated, ...)", empty for none
+  wxString lists;              // "Checked against: satellites.xml, 41 satellites.", or empty
+  wxString lines;              // one finding a line
+  bool fileLoses = false;      // findings of what the TP file will not hold as written
+  bool listsDisagree = false;  // findings against the lists
   bool reportWritten = false;
   wxString reportProblem;  // why the day's report is missing, or empty
 };
@@ -35,6 +37,9 @@ class FindingsWindow : public wxDialog {
   wxString Lines() const;
 
  private:
+  // Wraps the heading to the window's width, then lays the window out.
+  void WrapHeading();
+
   wxString m_headingText;  // before it is wrapped to the window
   wxStaticText* m_heading = nullptr;
   wxTextCtrl* m_lines = nullptr;

@@ -19,6 +19,7 @@
 #include "reference/lists_beside.h"
 #include "report/LogStd.h"
 #include "rules/channel_rules.h"
+#include "text/plural.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ wxString NoSatelliteText() {
 // no list: a folder of scan files is told in a line.
 constexpr std::size_t kListsNamed = 3;
 
-// "checked against: satellites.xml, 41 satellites (in FOLDER)", or "116
+// "Checked against: satellites.xml, 41 satellites (in FOLDER)." or "116
 // lists with 116 satellites", then the files that are not used, with why.
 wxString ListsText(const reference::ListsBeside& beside) {
   wxString text;
@@ -53,29 +54,37 @@ wxString ListsText(const reference::ListsBeside& beside) {
     satellites += list.satellites.size();
     skipped += list.skippedCount;
     if (beside.lists.size() > kListsNamed) continue;
-    text += (k == 0 ? "checked against: " : "; ") + Shown(beside.names[k]) + ", " +
-            checks::Plural(list.satellites.size(), "satellite");
+    text += (k == 0 ? "Checked against: " : "; ") + Shown(beside.names[k]) + ", " +
+            text::Plural(list.satellites.size(), "satellite", "satellites");
     if (!list.skipped.empty()) {
-      text += " (" + checks::Plural(list.skippedCount, "entry", "entries") + " skipped; line " +
+      text += " (" + text::Plural(list.skippedCount, "entry", "entries") + " skipped; line " +
               std::to_string(list.skipped[0].line) + ": " +
               wxString::FromUTF8(list.skipped[0].reason) + ")";
     }
   }
   if (beside.lists.size() > kListsNamed) {
-    text = "checked against: " + checks::Plural(beside.lists.size(), "list") + " with " +
-           checks::Plural(satellites, "satellite");
-    if (skipped > 0) text += " (" + checks::Plural(skipped, "entry", "entries") + " skipped)";
+    text = "Checked against: " + text::Plural(beside.lists.size(), "list", "lists") + " with " +
+           text::Plural(satellites, "satellite", "satellites");
+    if (skipped > 0) text += " (" + text::Plural(skipped, "entry", "entries") + " skipped)";
   }
   if (!beside.lists.empty())
-    text += " (in " + Shown(platform::NarrowFromNative(beside.folder)) + ")";
+    text += " (in " + Shown(platform::NarrowFromNative(beside.folder)) + ").";
+  const auto line = [&text](const wxString& sentence) {
+    text += (text.empty() ? "" : "\n") + sentence;
+  };
   for (std::size_t k = 0; k < beside.unusable.size() && k < kListsNamed; ++k)
-    text += (text.empty() ? "" : "\n") + wxString("not used: ") + Shown(beside.unusable[k]);
-  if (beside.unusable.size() > kListsNamed)
-    text += "\nnot used: " + checks::Plural(beside.unusable.size() - kListsNamed, "more file");
-  if (beside.notRead > 0)
-    text += (text.empty() ? "" : "\n") + wxString("not read: ") +
-            checks::Plural(beside.notRead, "more file") + " in lists (at most " +
-            std::to_string(reference::kMaxListsBeside) + " are read)";
+    line("Not used: " + Shown(beside.unusable[k]));
+  if (beside.unusable.size() > kListsNamed) {
+    line("Not used: " +
+         text::Plural(beside.unusable.size() - kListsNamed, "more file", "more files") + ".");
+  }
+  if (beside.notRead > 0) {
+    line("Not read: " + text::Plural(beside.notRead, "more file", "more files") +
+         " in lists (the lists are read up to " + std::to_string(reference::kMaxListsBytes >> 20) +
+         " MiB together).");
+  }
+  if (!beside.Complete() && !beside.lists.empty())
+    line("Not every list could be read, so no satellite or TP is called missing from them.");
   return text;
 }
 
@@ -91,6 +100,29 @@ wxString FindingLines(const checks::ImportChecker& checker) {
     lines += wxString::Format("(the first %zu of each kind are listed)\n",
                               checks::ImportChecker::kKeptPerKind);
   return lines;
+}
+
+// At most this many of a failed import's report entries are shown in its box.
+constexpr std::size_t kEntriesShown = 5;
+
+// Why an import failed, from its report entries: the box says it, so that
+// an operator with no program for the report still reads the reason.
+wxString FailureReason(const ImportOutcome& outcome) {
+  wxString reason;
+  for (std::size_t k = 0; k < outcome.entries.size() && k < kEntriesShown; ++k) {
+    wxString entry = Shown(outcome.entries[k].message);
+    entry.Replace("\r\n", "\n");
+    entry.Trim();
+    reason += (reason.empty() ? "" : "\n") + entry;
+  }
+  if (outcome.entryCount > kEntriesShown) {
+    reason += "\n" + wxString::Format(
+                         "(%s more in the report)",
+                         text::Plural(outcome.entryCount - kEntriesShown, "entry", "entries"));
+  }
+  if (outcome.reportWritten())
+    reason += (reason.empty() ? "" : "\n\n") + ("The report: " + Shown(outcome.reportPath));
+  return reason;
 }
 
 }  // namespace
@@ -140,29 +172,32 @@ void COrvaneDlg::OnSize(wxSizeEvent& event) {
   event.Skip();
 }
 
-int COrvaneDlg::ShowMessage(const wxString& text, const wxString& caption, long style) {
+int COrvaneDlg::ShowMessage(const wxString& text, const wxString& caption, long style,
+                            const wxString& details) {
   wxMessageDialog box(this, text, caption, style);
+  if (!details.empty()) box.SetExtendedMessage(details);
   return box.ShowModal();
 }
 
 int COrvaneDlg::ShowMessage(const std::string& file, const wxString& text, const wxString& caption,
-                            long style) {
-  return ShowMessage(Shown(file) + "\n\n" + text, caption, style);
+                            long style, const wxString& details) {
+  return ShowMessage(Shown(file) + "\n\n" + text, caption, style, details);
 }
 
-// Asks whether to view the report; when the report could not be written,
-// or the desktop cannot show it, says so instead of doing nothing visible.
-void COrvaneDlg::OfferReport(const wxString& question, const std::string& reportFailure,
-                             long icon) {
+// Asks whether to view the report, with the reason below the question;
+// when the report could not be written, or the desktop cannot show it,
+// says so instead of doing nothing visible.
+void COrvaneDlg::OfferReport(const wxString& question, const ImportOutcome& outcome, long icon) {
   const wxString caption = icon == wxICON_ERROR ? "error" : "warning";
-  if (!reportFailure.empty()) {
+  const wxString reason = FailureReason(outcome);
+  if (!outcome.reportFailure.empty()) {
     const wxString head = question.BeforeFirst(',');
     ShowMessage(m_workbookPath,
-                head + ", and the report could not be written: " + Shown(reportFailure), caption,
-                wxOK | icon);
+                head + ", and the report could not be written: " + Shown(outcome.reportFailure),
+                caption, wxOK | icon, reason);
     return;
   }
-  if (ShowMessage(m_workbookPath, question, caption, wxYES_NO | icon) != wxID_YES) return;
+  if (ShowMessage(m_workbookPath, question, caption, wxYES_NO | icon, reason) != wxID_YES) return;
   ShowReport(this);
 }
 
@@ -184,12 +219,13 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   reference::ListsBeside beside = reference::ReadListsBeside(m_services.listFolders());
   checks::ReferenceLists lists;
   lists.lists = std::move(beside.lists);
+  lists.complete = beside.Complete();
   checks::ImportChecker checker(m_workbookPath, lists.lists.empty() ? nullptr : &lists);
   const ImportOutcome outcome = ImportWorkbook(m_workbookPath, m_image, &checker);
   beside.lists = std::move(lists.lists);
   if (!outcome.good) {
-    OfferReport("Import excel file failed, do you want to view the error report?",
-                outcome.reportFailure, wxICON_ERROR);
+    OfferReport("Import excel file failed, do you want to view the error report?", outcome,
+                wxICON_ERROR);
     return;
   }
   if (!outcome.imageBuilt) {
@@ -197,8 +233,10 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
                 wxOK | wxICON_ERROR);
     return;
   }
-  // The path as bytes of any kind, shown with what does not decode escaped.
+  // The path as bytes of any kind, shown with what does not decode escaped,
+  // scrolled to its end: the file's name shows when the path is longer.
   m_pathField->ChangeValue(Shown(m_workbookPath));
+  m_pathField->SetInsertionPointEnd();
   if (outcome.noSatellite()) {
     ShowMessage(m_workbookPath, NoSatelliteText(), "warning", wxOK | wxICON_WARNING);
     return;
@@ -207,6 +245,8 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   FindingsView view;
   view.workbook = Shown(m_workbookPath);
   view.counts = checker.Total() == 0 ? wxString() : wxString(checker.CountsText());
+  for (const checks::Finding& f : checker.Findings())
+    (checks::AgainstLists(f.kind) ? view.listsDisagree : view.fileLoses) = true;
   view.lists = ListsText(beside);
   view.lines = FindingLines(checker);
   view.reportWritten = outcome.reportWritten();

@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
 
+#include "ExcelReader/source/TpImport.h"
 #include "app/DialogServices.h"
 #include "image/Buffer.h"
 #include "platform/strings.h"
@@ -25,11 +26,13 @@ class COrvaneDlg : public wxDialog {
   const CBuffer& image() const { return m_image; }
 
  private:
-  int ShowMessage(const wxString& text, const wxString& caption, long style);
+  // details, when given, is shown below the text (the box's extended message).
+  int ShowMessage(const wxString& text, const wxString& caption, long style,
+                  const wxString& details = {});
   // The same about a file: its path on the first line.
   int ShowMessage(const std::string& file, const wxString& text, const wxString& caption,
-                  long style);
-  void OfferReport(const wxString& question, const std::string& reportFailure, long icon);
+                  long style, const wxString& details = {});
+  void OfferReport(const wxString& question, const ImportOutcome& outcome, long icon);
   // Opens today's report, or says (in a box owned by owner) why it cannot.
   void ShowReport(wxWindow* owner);
   void OnSize(wxSizeEvent& event);

@@ -58,12 +58,16 @@ bool LosesData(FindingKind kind) {
   }
 }
 
-CString Plural(std::size_t count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-CString Plural(std::size_t count, const char* noun, const char* plural) {
-  return std::to_string(count) + " " + (count == 1 ? noun : plural);
+bool AgainstLists(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::SatelliteNotInList:
+    case FindingKind::TpNotInList:
+    case FindingKind::PolarisationDiffers:
+    case FindingKind::SymbolRateDiffers:
+      return true;
+    default:
+      return false;
+  }
 }
 
 CString FindingText(const Finding& finding) {

@@ -36,11 +36,9 @@ const char* KindName(FindingKind kind);
 // True for data that the TP file will not hold as the workbook writes it:
 // cut names, equal names, dropped TPs and rows, numbers read in part.
 bool LosesData(FindingKind kind);
-
-// "1 TP", "3 TPs": a count and its noun, for messages; nouns whose plural is
-// no "s" away ("entry", "entries") give it.
-CString Plural(std::size_t count, const char* noun);
-CString Plural(std::size_t count, const char* noun, const char* plural);
+// True for the kinds found against published TP lists: the list and the
+// workbook disagree, and the TP file holds what the workbook writes.
+bool AgainstLists(FindingKind kind);
 
 // A TP of a published list that a finding refers to.
 struct ListEntry {

@@ -1,6 +1,7 @@
 #include "checks/import_checker.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -8,6 +9,7 @@
 #include "checks/number_reading.h"
 #include "platform/codepage.h"
 #include "rules/channel_rules.h"
+#include "text/plural.h"
 #include "workbook/ascii.h"
 
 namespace checks {
@@ -76,7 +78,7 @@ std::string ImportChecker::CountsText() const {
     if (Count(kind) == 0) continue;
     kinds += (kinds.empty() ? "" : ", ") + std::to_string(Count(kind)) + " " + KindName(kind);
   }
-  const std::string text = Plural(Total(), "finding");
+  const std::string text = text::Plural(Total(), "finding", "findings");
   return kinds.empty() ? text : text + " (" + kinds + ")";
 }
 
@@ -126,7 +128,7 @@ void ImportChecker::TableListed(const CString& table, const CStringArray& column
 
 void ImportChecker::TableStarted(const CString& table) {
   // Tables are read in the order they were listed: look on from the last.
-  const auto from = tables_.begin() + static_cast<long>(started_ ? table_ + 1 : 0);
+  const auto from = tables_.begin() + static_cast<std::ptrdiff_t>(started_ ? table_ + 1 : 0);
   const auto found = std::find(std::min(from, tables_.end()), tables_.end(), table);
   table_ = static_cast<std::size_t>(found - tables_.begin());
   started_ = true;
@@ -164,17 +166,19 @@ void ImportChecker::RowEnded(RowEnd end) {
       const CString& text = texts_[kName];
       const CString name(rules::SatelliteName(text));
       if (lists_ != nullptr) satelliteTexts_.push_back({name, texts_[kFre]});
-      if (name.size() > SatelliteInfo::kNameBytes) {
+      if (name.size() > rules::kSatelliteNameBytes) {
+        const std::string kept = std::to_string(rules::kSatelliteNameBytes);
         Add({FindingKind::NameTruncated, here.sheet, here.line, rules::kColumns[kName], text,
              "the name " + Quoted(name) + " has " + std::to_string(name.size()) +
-                 " bytes; the TP file keeps its first 12, " +
-                 Quoted(name.substr(0, SatelliteInfo::kNameBytes)) + ": shorten it to 12 bytes"});
+                 " bytes; the TP file keeps its first " + kept + ", " +
+                 Quoted(name.substr(0, rules::kSatelliteNameBytes)) + ": shorten it to " + kept +
+                 " bytes"});
       }
       if (const auto lost = CodePageLoss(nameAsWritten_)) {
         Add({FindingKind::NameCodePage, here.sheet, here.line, rules::kColumns[kName], text,
              "the code page " + platform::NarrowCharset() + " of this system cannot hold " + *lost +
                  " of the name: the TP file stores " +
-                 Quoted(name.substr(0, SatelliteInfo::kNameBytes)) +
+                 Quoted(name.substr(0, rules::kSatelliteNameBytes)) +
                  "; write the name in characters of " + platform::NarrowCharset()});
       }
       CheckNumber(kSymbolRate);
@@ -290,7 +294,8 @@ void ImportChecker::CloseEmptyRun(bool sheetEnds) {
                   run_.first,
                   {},
                   {},
-                  Lines(run_.first, run_.last) + " are empty (" + Plural(rows, "row") +
+                  Lines(run_.first, run_.last) + " are empty (" +
+                      text::Plural(rows, "row", "rows") +
                       ", each with three warnings in the report)"};
   if (!sheetEnds) {
     finding.message +=
@@ -324,9 +329,11 @@ void ImportChecker::TellTpLimit() {
        group.first.line,
        {},
        {},
-       Plural(group.count, "TP") + " past the " + std::to_string(rules::kMaxTpsPerSatellite) +
-           "th of " + whose + " (" + lines + (group.count == 1 ? ") is" : ") are") +
-           " not written: a satellite holds at most " + Plural(rules::kMaxTpsPerSatellite, "TP") +
+       text::Plural(group.count, "TP", "TPs") + " past the " +
+           std::to_string(rules::kMaxTpsPerSatellite) + "th of " + whose + " (" + lines +
+           text::PluralForm(group.count, ") is", ") are") +
+           " not written: a satellite holds at most " +
+           text::Plural(rules::kMaxTpsPerSatellite, "TP", "TPs") +
            "; give the rest a satellite row of their own"});
 }
 
@@ -339,9 +346,10 @@ void ImportChecker::TellCarriedOver() {
        group.first.line,
        {},
        {},
-       Plural(group.count, "TP row") + " (" + Lines(group.first.line, group.last.line) +
-           (group.count == 1 ? ") comes" : ") come") +
-           " before the first satellite of this sheet: the device counts them to the "
+       text::Plural(group.count, "TP row", "TP rows") + " (" +
+           Lines(group.first.line, group.last.line) +
+           text::PluralForm(group.count, ") comes", ") come") +
+           " before the first satellite of this sheet: the receiver counts them to the "
            "satellite on " +
            At(satellitePlaces_.back()) + "; put a satellite row (\"#name\") above them"});
 }
@@ -350,13 +358,14 @@ void ImportChecker::TellCapacity() {
   const CString held = "the TP file is full (" +
                        std::to_string(rules::RecordBytes(satellites_, tps_)) + " of " +
                        std::to_string(rules::kRecordArea) + " record bytes used, " +
-                       Plural(satellites_, "satellite") + " and " + Plural(tps_, "TP") + ")";
+                       text::Plural(satellites_, "satellite", "satellites") + " and " +
+                       text::Plural(tps_, "TP", "TPs") + ")";
   if (noRoomLine_ != 0) {
     CString unread;
     std::string error;
     if (const auto tail = tails_.Read(table_, noRoomLine_, &error)) {
-      unread = Plural(tail->satelliteRows, "satellite row") + " and " +
-               Plural(tail->tpRows, "TP row") + " after it";
+      unread = text::Plural(tail->satelliteRows, "satellite row", "satellite rows") + " and " +
+               text::Plural(tail->tpRows, "TP row", "TP rows") + " after it";
     } else {
       unread = "the rows after it (they could not be counted: " + error + ")";
     }
@@ -378,27 +387,33 @@ void ImportChecker::TellCapacity() {
          group.first.line,
          {},
          {},
-         held + ": " + Plural(group.count, "TP row") + " (" +
+         held + ": " + text::Plural(group.count, "TP row", "TP rows") + " (" +
              Lines(group.first.line, group.last.line) +
-             (group.count == 1 ? ") whose satellite did not fit is not written"
-                               : ") whose satellite did not fit are not written")});
+             text::PluralForm(group.count, ") whose satellite did not fit is not written",
+                              ") whose satellite did not fit are not written")});
   }
 }
 
 std::vector<WorkbookSatellite> ImportChecker::WorkbookSatellites(
     const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps) const {
+  // The import and this observer count the same rows; when they do not, the
+  // findings would land on the wrong lines.
+  if (satellitePlaces_.size() != satellites.size() || satelliteTexts_.size() != satellites.size() ||
+      tpPlaces_.size() != tps.size()) {
+    throw std::logic_error("the checks counted " + std::to_string(satellitePlaces_.size()) +
+                           " satellites and " + std::to_string(tpPlaces_.size()) +
+                           " TPs, the import " + std::to_string(satellites.size()) + " and " +
+                           std::to_string(tps.size()));
+  }
   std::vector<WorkbookSatellite> placed;
-  const std::size_t count =
-      std::min({satellites.size(), satellitePlaces_.size(), satelliteTexts_.size()});
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::size_t k = 0; k < satellites.size(); ++k) {
     const SatelliteInfo& record = *satellites[k];
     WorkbookSatellite& satellite = placed.emplace_back();
     satellite.record = &record;
     satellite.place = satellitePlaces_[k];
     satellite.name = satelliteTexts_[k].name;
     satellite.longitude = satelliteTexts_[k].longitude;
-    const std::size_t last =
-        std::min({std::size_t{record.tpIndex()} + record.tpCount(), tps.size(), tpPlaces_.size()});
+    const std::size_t last = std::min(std::size_t{record.tpIndex()} + record.tpCount(), tps.size());
     for (std::size_t j = record.tpIndex(); j < last; ++j)
       satellite.tps.emplace_back(tps[j], tpPlaces_[j]);
   }
@@ -424,13 +439,14 @@ void ImportChecker::ImportEnded(bool good, const std::vector<SatelliteInfo*>& sa
   }
   // Sheet by sheet in workbook order, line by line; findings about the
   // whole workbook first.
-  std::unordered_map<CString, long> sheetOrder;
-  for (std::size_t k = sheets_.size(); k-- > 0;) sheetOrder[sheets_[k]] = static_cast<long>(k);
+  std::unordered_map<CString, std::ptrdiff_t> sheetOrder;
+  for (std::size_t k = sheets_.size(); k-- > 0;)
+    sheetOrder[sheets_[k]] = static_cast<std::ptrdiff_t>(k);
   const auto order = [&sheetOrder](const Finding& finding) {
     const auto at = sheetOrder.find(finding.sheet);
-    const long sheet = finding.sheet.empty()    ? -1
-                       : at == sheetOrder.end() ? static_cast<long>(sheetOrder.size())
-                                                : at->second;
+    const std::ptrdiff_t sheet = finding.sheet.empty()    ? -1
+                                 : at == sheetOrder.end() ? std::ssize(sheetOrder)
+                                                          : at->second;
     return std::pair(sheet, finding.line);
   };
   std::stable_sort(findings_.begin(), findings_.end(),

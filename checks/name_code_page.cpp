@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "text/plural.h"
 
 namespace checks {
 namespace {
@@ -38,7 +39,7 @@ std::optional<CString> CodePageLoss(std::u16string_view nameCell) {
     if (std::find(lost.begin(), lost.end(), point) == lost.end()) lost.push_back(point);
   }
   if (lost.empty()) return std::nullopt;
-  CString text = lost.size() == 1 ? "the character " : "the characters ";
+  CString text = text::PluralForm(lost.size(), "the character ", "the characters ");
   for (std::size_t k = 0; k < lost.size(); ++k)
     text += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + lost[k];
   return text;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rules/channel_rules.h"
+#include "text/plural.h"
 
 namespace checks {
 namespace {
@@ -93,9 +94,10 @@ void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vect
          tpPlaces[0].line,
          {},
          {},
-         std::to_string(before) + " TP row" +
-             (before == 1 ? " comes" : "s (to " + At(tpPlaces[before - 1]) + ") come") +
-             " before the first satellite: on the device they belong to no satellite; put a "
+         (before == 1 ? "1 TP row comes"
+                      : text::Plural(before, "TP row", "TP rows") + " (to " +
+                            At(tpPlaces[before - 1]) + ") come") +
+             " before the first satellite: on the receiver they belong to no satellite; put a "
              "satellite row (\"#name\") above them"});
   }
   for (std::size_t k = 0; k < satellites.size(); ++k) {

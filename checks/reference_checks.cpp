@@ -148,7 +148,7 @@ std::string FoundAs(const std::vector<const ListSatellite*>& found) {
 }
 
 // The TP's finding against the merged list TPs, if any; counted in summary.
-void CheckTp(const TpInfo& tp, const RecordPlace& place, std::uint32_t toleranceKhz,
+void CheckTp(const TpInfo& tp, const RecordPlace& place, std::uint32_t toleranceKhz, bool complete,
              Candidates& candidates, SatelliteSummary& summary,
              const std::function<void(Finding)>& add) {
   const std::uint32_t khz = tp.fre() * 1000u;
@@ -194,6 +194,7 @@ void CheckTp(const TpInfo& tp, const RecordPlace& place, std::uint32_t tolerance
          {EntryOf(*other)}});
   } else {
     ++summary.notInList;
+    if (!complete) return;
     // The nearest of either polarity: the likely typo.
     std::string names;
     std::vector<ListEntry> entries;
@@ -250,6 +251,7 @@ std::vector<SatelliteSummary> CheckAgainstLists(const ReferenceLists& lists,
     std::string why;
     const auto found = Match(lists, satellite, names, &why);
     if (found.empty()) {
+      if (!lists.complete) continue;
       add({FindingKind::SatelliteNotInList, summary.place.sheet, summary.place.line,
            rules::kColumns[rules::kFre], satellite.longitude,
            platform::NarrowFromWide(platform::Utf16FromUtf8(
@@ -264,7 +266,7 @@ std::vector<SatelliteSummary> CheckAgainstLists(const ReferenceLists& lists,
     summary.found = true;
     summary.foundAs = place.foundAs;
     for (const auto& [tp, where] : satellite.tps)
-      CheckTp(*tp, where, lists.toleranceKhz, place.candidates, summary, add);
+      CheckTp(*tp, where, lists.toleranceKhz, lists.complete, place.candidates, summary, add);
   }
   // The lists' TPs a satellite's LNB takes that no satellite of the
   // workbook at its place has.

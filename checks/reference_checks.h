@@ -19,6 +19,9 @@ namespace checks {
 struct ReferenceLists {
   std::vector<reference::TpList> lists;  // every list given
   std::uint32_t toleranceKhz = 2000;     // a TP within this is the list's
+  // False when a list could not be read: what none of these lists has may
+  // be in that one, so nothing is told as not in the lists.
+  bool complete = true;
 };
 
 // A satellite of the workbook as the import made it, with the rows of it

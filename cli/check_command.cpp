@@ -10,6 +10,7 @@
 #include "image/FlashInfoImage.h"
 #include "platform/codepage.h"
 #include "reference/tp_list.h"
+#include "text/plural.h"
 
 namespace zembra_cli {
 namespace {
@@ -125,7 +126,7 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
   // import writes its report.
   checks::ReferenceLists lists;
   lists.toleranceKhz = static_cast<std::uint32_t>(std::lround(against.toleranceMhz * 1000));
-  if (ReadLists(against.lists, lists.lists, err) != nullptr) return kUsageError;
+  if (ReadLists(against.lists, lists.lists, err, &lists.complete) != nullptr) return kUsageError;
   checks::ImportChecker checker(workbook, against.lists.empty() ? nullptr : &lists);
   CBuffer image;
   const ImportOutcome outcome = ImportWorkbook(workbook, image, &checker);
@@ -136,8 +137,8 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
     PrintSummaries(checker, out);
     out << platform::Printable(workbook) << ": ";
     if (outcome.good) {
-      out << "imported, " << checks::Plural(outcome.satellites, "satellite") << ", "
-          << checks::Plural(outcome.tps, "TP") << ", " << outcome.recordBytes() << " of "
+      out << "imported, " << text::Plural(outcome.satellites, "satellite", "satellites") << ", "
+          << text::Plural(outcome.tps, "TP", "TPs") << ", " << outcome.recordBytes() << " of "
           << kFlashRecordAreaSize << " record bytes used";
     } else {
       out << "the import fails";
@@ -146,6 +147,8 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
     if (checker.Findings().size() < checker.Total())
       out << "; the first " << checks::ImportChecker::kKeptPerKind << " of each kind are listed";
     out << '.';
+    if (!lists.complete)
+      out << " Not every list could be read, so no satellite or TP is called missing from them.";
     if (!outcome.reportFailure.empty())
       out << " The report could not be written: " << platform::Printable(outcome.reportFailure);
     else if (outcome.reportWritten())

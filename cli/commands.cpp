@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "report/LogStd.h"
 #include "rules/channel_rules.h"
+#include "text/plural.h"
 
 namespace zembra_cli {
 namespace {
@@ -67,7 +68,7 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
     }
     if (losses > 0) {
       PrintFindings(*checker, err, checks::LosesData);
-      err << "zembra-tp: --strict: " << losses << (losses == 1 ? " finding" : " findings")
+      err << "zembra-tp: --strict: " << text::Plural(losses, "finding", "findings")
           << " of data that the TP file would not hold as '" << platform::Printable(workbook)
           << "' writes it; no TP file was written\n";
       return kFindings;
@@ -88,11 +89,11 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   }
   const bool unchanged = written == os::OutputResult::Unchanged;
   summary << (unchanged ? "Unchanged " : "Wrote ") << platform::Printable(output) << ": "
-          << checks::Plural(outcome.satellites, "satellite") << ", "
-          << checks::Plural(outcome.tps, "TP") << ", " << outcome.recordBytes() << " of "
+          << text::Plural(outcome.satellites, "satellite", "satellites") << ", "
+          << text::Plural(outcome.tps, "TP", "TPs") << ", " << outcome.recordBytes() << " of "
           << kFlashRecordAreaSize << " record bytes used";
   if (outcome.entryCount > 0 && outcome.reportFailure.empty()) {
-    summary << "; the report has " << checks::Plural(outcome.entryCount, "entry", "entries") << ": "
+    summary << "; the report has " << text::Plural(outcome.entryCount, "entry", "entries") << ": "
             << platform::Printable(outcome.reportPath);
   }
   summary << '\n';

@@ -11,6 +11,7 @@
 #include "os/output_file.h"
 #include "platform/codepage.h"
 #include "rules/channel_rules.h"
+#include "text/plural.h"
 #include "workbook/ascii.h"
 
 namespace zembra_cli {
@@ -27,14 +28,8 @@ std::optional<std::string> Unrepresentable(const SatelliteInfo& s, const TpFileO
   if (!bytes.empty() && trailing.find(bytes.back()) != std::string_view::npos) {
     return "it ends in white space, which the import drops";
   }
-  const std::string utf8 = platform::Utf8FromUtf16(wide);
-  for (std::size_t i = 0; i + 7 <= utf8.size(); ++i) {
-    if (utf8[i] == '_' && utf8[i + 1] == 'x' && utf8[i + 6] == '_' &&
-        std::all_of(utf8.begin() + static_cast<long>(i) + 2,
-                    utf8.begin() + static_cast<long>(i) + 6, ascii::IsHexDigit)) {
-      return "it holds an escape sequence of the workbook format (_xHHHH_)";
-    }
-  }
+  // "_x0041_" in a name is escaped when the workbook is written, so the
+  // import reads it back as it is.
   return std::nullopt;
 }
 
@@ -90,8 +85,8 @@ int RunExport(const std::string& tpFile, const std::string& workbook, const TpFi
   std::ostream& summary = os::IsStandardOutput(platform::NativePath(workbook)) ? err : out;
   if (const int status = WriteXlsx(workbook, "TP file", rows, err); status != kOk) return status;
   summary << "Wrote " << platform::Printable(workbook) << ": "
-          << checks::Plural(image->satellites.size(), "satellite") << ", "
-          << checks::Plural(tpRows, "TP row") << '\n';
+          << text::Plural(image->satellites.size(), "satellite", "satellites") << ", "
+          << text::Plural(tpRows, "TP row", "TP rows") << '\n';
   return image->valid() ? kOk : kImportFailed;
 }
 

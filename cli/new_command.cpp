@@ -3,13 +3,11 @@
 // list's TPs on the LNB's band, sorted by frequency.
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include <string>
 
-#include "checks/finding.h"
-#include "checks/name_code_page.h"
 #include "cli/commands.h"
 #include "cli/list_reading.h"
+#include "cli/new_messages.h"
 #include "cli/xlsx_output.h"
 #include "os/output_file.h"
 #include "platform/codepage.h"
@@ -17,8 +15,52 @@
 #include "reference/longitude.h"
 #include "reference/workbook_start.h"
 #include "rules/channel_rules.h"
+#include "text/plural.h"
 
 namespace zembra_cli {
+namespace {
+
+// The workbook's rows as they grow, satellite by satellite, and whether
+// the import would take them all.
+struct NewWorkbook {
+  std::vector<XlsxRow> rows = {
+      {{rules::kColumns[0]}, {rules::kColumns[1]}, {rules::kColumns[2]}, {rules::kColumns[3]}}};
+  std::set<std::string> names;  // as the TP file keeps them: each once
+  std::size_t satellites = 0, tps = 0;
+  bool fits = true;
+  std::string said;  // a line per satellite, told once the workbook is written
+
+  void Add(const reference::ChosenSatellite& chosen, int position) {
+    const auto satelliteRows = chosen.Rows(names);
+    for (const reference::SatelliteRows& satellite : satelliteRows) {
+      rows.push_back({{rules::SatelliteNameText(satellite.name)},
+                      {reference::LongitudeText(position)},
+                      {{}, chosen.lnb.lo1},
+                      {{}, chosen.lnb.lo2}});
+      // Records are admitted one at a time while they fit, as the import does.
+      fits = fits && rules::SatelliteFits(satellites, tps);
+      ++satellites;
+      for (const reference::ChosenTp& tp : satellite.tps) {
+        rows.push_back({{}, {{}, tp.mhz}, {{}, tp.kiloSymbols}, {std::string(1, tp.polarity)}});
+        fits = fits && rules::TpFits(satellites, tps);
+        ++tps;
+      }
+    }
+    said += ChosenSatelliteText(chosen, position, satelliteRows.size());
+  }
+};
+
+bool ReadLnbOption(const std::optional<std::string>& text, std::optional<reference::Lnb>& lnb,
+                   std::ostream& err) {
+  if (!text || (lnb = reference::ReadLnb(*text))) return true;
+  err << "zembra-tp: --lnb takes universal, c-band or two local frequencies in MHz, "
+         "LO1,LO2, each within "
+      << rules::kSatelliteLocalFre1.low << ".." << rules::kSatelliteLocalFre1.high << "; not '"
+      << platform::Printable(*text) << "'\n";
+  return false;
+}
+
+}  // namespace
 
 int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>& satellites,
            const std::optional<std::string>& lnbText, const std::string& workbook,
@@ -29,13 +71,7 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
     return kUsageError;
   }
   std::optional<reference::Lnb> lnb;  // none: per satellite, as its TPs need
-  if (lnbText && !(lnb = reference::ReadLnb(*lnbText))) {
-    err << "zembra-tp: --lnb takes universal, c-band or two local frequencies in MHz, "
-           "LO1,LO2, each within "
-        << rules::kSatelliteLocalFre1.low << ".." << rules::kSatelliteLocalFre1.high << "; not '"
-        << platform::Printable(*lnbText) << "'\n";
-    return kUsageError;
-  }
+  if (!ReadLnbOption(lnbText, lnb, err)) return kUsageError;
   std::vector<reference::TpList> listed;
   if (const std::string* failed = ReadLists(lists, listed, err)) {
     if (reference::ReadLongitude(platform::WideFromNarrow(*failed))) {
@@ -44,14 +80,8 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
     }
     return kUsageError;
   }
-
-  std::vector<XlsxRow> rows = {
-      {{rules::kColumns[0]}, {rules::kColumns[1]}, {rules::kColumns[2]}, {rules::kColumns[3]}}};
+  NewWorkbook book;
   std::vector<int> done;
-  std::set<std::string> names;  // as the TP file keeps them: each once
-  std::size_t satelliteCount = 0, tpRows = 0;
-  bool fits = true;
-  std::ostringstream said;  // a line per satellite, once the workbook is written
   for (const std::string& text : satellites) {
     const auto position = reference::ReadLongitude(platform::WideFromNarrow(text));
     if (!position) {
@@ -71,65 +101,23 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
       return kUsageError;
     }
     if (chosen->tps.empty()) {
-      const std::size_t listed = chosen->offBand + chosen->outOfRange;
-      err << "zembra-tp: "
-          << (listed == 1 ? "the lists' one TP"
-                          : "none of the lists' " + std::to_string(listed) + " TPs")
-          << " at " << reference::LongitudeText(*position) << " is on the band of "
-          << (lnb ? "the LNB " + std::to_string(lnb->lo1) + "/" + std::to_string(lnb->lo2)
-                  : std::string("a universal or a C-band LNB"))
-          << " within the receiver's ranges; --lnb LO1,LO2 (each " << rules::kSatelliteLocalFre1.low
-          << ".." << rules::kSatelliteLocalFre1.high
-          << " MHz) names another LNB, where one takes them\n";
+      err << "zembra-tp: " << NoUsableTpText(*chosen, *position, lnb) << '\n';
       return kUsageError;
     }
-    const auto satelliteRows = chosen->Rows(names);
-    for (const reference::SatelliteRows& satellite : satelliteRows) {
-      rows.push_back({{rules::SatelliteNameText(satellite.name)},
-                      {reference::LongitudeText(*position)},
-                      {{}, chosen->lnb.lo1},
-                      {{}, chosen->lnb.lo2}});
-      // Records are admitted one at a time while they fit, as the import does.
-      fits = fits && rules::SatelliteFits(satelliteCount, tpRows);
-      ++satelliteCount;
-      for (const reference::ChosenTp& tp : satellite.tps) {
-        rows.push_back({{}, {{}, tp.mhz}, {{}, tp.kiloSymbols}, {std::string(1, tp.polarity)}});
-        fits = fits && rules::TpFits(satelliteCount, tpRows);
-        ++tpRows;
-      }
-    }
-    said << reference::LongitudeText(*position) << " '" << Narrow(chosen->name)
-         << "': " << checks::Plural(chosen->tps.size(), "TP") << " on the band of the LNB "
-         << chosen->lnb.lo1 << "/" << chosen->lnb.lo2;
-    if (const auto lost =
-            checks::CodePageLoss(platform::Utf16FromUtf8(rules::SatelliteNameText(chosen->name)))) {
-      said << " (the code page " << platform::NarrowCharset() << " of this system cannot hold "
-           << *lost << " of the name: the TP file gets '" << Narrow(chosen->name) << "')";
-    }
-    if (chosen->outOfRange != 0)
-      said << " (" << chosen->outOfRange << " more outside the receiver's ranges)";
-    if (chosen->offBand != 0)
-      said << "; "
-           << (chosen->offBand == 1 ? "1 more TP" : std::to_string(chosen->offBand) + " more TPs")
-           << " of the lists there off that band need another LNB";
-    if (satelliteRows.size() > 1) {
-      said << "; in " << satelliteRows.size() << " satellite rows of at most "
-           << rules::kMaxTpsPerSatellite << " TPs, as the TP file keeps them";
-    }
-    said << '\n';
+    book.Add(*chosen, *position);
   }
-  if (!fits) {
-    said << "A TP file takes records while its " << rules::kRecordArea
-         << " record bytes are not nearly full, so not all of these rows ("
-         << rules::RecordBytes(satelliteCount, tpRows)
-         << " bytes) reach it: delete the rows of the TPs you do not watch before you build\n";
+  if (!book.fits) {
+    book.said += "A TP file takes records while its " + std::to_string(rules::kRecordArea) +
+                 " record bytes are not nearly full, so not all of these rows (" +
+                 std::to_string(rules::RecordBytes(book.satellites, book.tps)) +
+                 " bytes) reach it: delete the rows of the TPs you do not watch before you build\n";
   }
-  if (const int status = WriteXlsx(workbook, "Channels", rows, err); status != kOk) return status;
+  if (const int status = WriteXlsx(workbook, "Channels", book.rows, err); status != kOk)
+    return status;
   std::ostream& summary = os::IsStandardOutput(platform::NativePath(workbook)) ? err : out;
-  summary << said.str();
-  summary << "Wrote " << platform::Printable(workbook) << ": "
-          << checks::Plural(satelliteCount, "satellite row") << ", "
-          << checks::Plural(tpRows, "TP row") << '\n';
+  summary << book.said << "Wrote " << platform::Printable(workbook) << ": "
+          << text::Plural(book.satellites, "satellite row", "satellite rows") << ", "
+          << text::Plural(book.tps, "TP row", "TP rows") << '\n';
   return kOk;
 }
 

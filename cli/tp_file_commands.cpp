@@ -12,6 +12,7 @@
 #include "image/FlashInfoImage.h"
 #include "os/byte_source.h"
 #include "platform/codepage.h"
+#include "text/plural.h"
 
 namespace zembra_cli {
 namespace {
@@ -96,8 +97,9 @@ std::vector<std::size_t> UnassignedTps(const DecodedImage& image) {
 
 void ShowText(const std::string& path, const DecodedImage& image, const TpFileOptions& options,
               std::ostream& out) {
-  out << platform::Printable(path) << ": " << checks::Plural(image.satellites.size(), "satellite")
-      << ", " << checks::Plural(image.tps.size(), "TP") << ", " << image.recordBytes() << " of "
+  out << platform::Printable(path) << ": "
+      << text::Plural(image.satellites.size(), "satellite", "satellites") << ", "
+      << text::Plural(image.tps.size(), "TP", "TPs") << ", " << image.recordBytes() << " of "
       << kFlashRecordAreaSize << " record bytes used\n";
   char line[128];
   for (std::size_t k = 0; k < image.satellites.size(); ++k) {
@@ -276,8 +278,8 @@ int RunDiff(const std::string& oldFile, const std::string& newFile, const TpFile
     if (!i) {
       const SatelliteInfo& s = b->satellites[*j];
       changes << "Satellite added: " << NameForTerminal(s, options) << " (" << *j + 1 << "), LO "
-              << s.localFre1() << '/' << s.localFre2() << ", " << checks::Plural(s.tpCount(), "TP")
-              << '\n';
+              << s.localFre1() << '/' << s.localFre2() << ", "
+              << text::Plural(s.tpCount(), "TP", "TPs") << '\n';
       continue;
     }
     const SatelliteInfo& x = a->satellites[*i];

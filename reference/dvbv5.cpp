@@ -137,9 +137,11 @@ void ReadDvbv5(std::string_view bytes, std::string_view fileName, TpList& list) 
   int line = 0;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   while (!bytes.empty()) {
-    const std::size_t end = std::min(bytes.find('\n'), bytes.size());
-    const std::string_view text = ascii::Trim(bytes.substr(0, end));  // CR LF too
-    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    // LF, CR LF and a CR alone (an old Mac's files) each end a line.
+    const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+    const std::string_view text = ascii::Trim(bytes.substr(0, end));
+    const bool crLf = bytes.substr(end, 2) == "\r\n";
+    bytes.remove_prefix(std::min(end + (crLf ? 2 : 1), bytes.size()));
     ++line;
     if (text.empty() || text.front() == '#') continue;
     if (text.front() == '[' && text.back() == ']') {

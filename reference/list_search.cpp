@@ -39,7 +39,7 @@ std::vector<const ListSatellite*> SatellitesAt(const std::vector<TpList>& lists,
 NameIndex::NameIndex(const std::vector<TpList>& lists) {
   for (const TpList& list : lists) {
     for (const ListSatellite& s : list.satellites)
-      entries_.push_back({NameKey(SplitPosition(s.name).rest), &s});
+      entries_.push_back({NameKey(SplitPosition(s.name, s.position).rest), &s});
   }
 }
 

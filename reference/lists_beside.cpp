@@ -10,18 +10,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The candidates of one folder: its satellites.xml, then the files of its
-// folder "lists" in name order (hidden ones left out). A "lists" that is no
-// folder that can be read goes to unusable, with why.
-std::vector<fs::path> Candidates(const fs::path& folder, std::vector<std::string>& unusable) {
-  std::vector<fs::path> found;
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(folder / "satellites.xml", ec)))
-    found.push_back(folder / "satellites.xml");
-  const fs::path lists = folder / "lists";
-  if (!fs::exists(fs::symlink_status(lists, ec))) return found;
+// The files of a folder in name order, hidden ones left out. A folder that
+// cannot be read goes to unusable, with why.
+std::vector<fs::path> FilesOf(const fs::path& folder, std::vector<std::string>& unusable) {
   std::vector<fs::path> listed;
-  fs::directory_iterator it(lists, ec);
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
   for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     // The name as the system has it: on Windows it need not convert to UTF-8.
     const fs::path::string_type name = it->path().filename().native();
@@ -29,13 +23,52 @@ std::vector<fs::path> Candidates(const fs::path& folder, std::vector<std::string
   }
   if (ec) {
     std::error_code kind;
-    unusable.push_back("'" + platform::NarrowFromNative(lists) + "': " +
-                       (fs::is_directory(lists, kind) ? "the folder cannot be read: " + ec.message()
-                                                      : "it is no folder (" + ec.message() + ")"));
+    unusable.push_back("'" + platform::NarrowFromNative(folder) + "': " +
+                       (fs::is_directory(folder, kind)
+                            ? "the folder cannot be read: " + ec.message()
+                            : "it is no folder (" + ec.message() + ")"));
   }
   std::sort(listed.begin(), listed.end());
+  return listed;
+}
+
+// The candidates of one folder: its satellites.xml, then the files of its
+// folder "lists".
+std::vector<fs::path> Candidates(const fs::path& folder, std::vector<std::string>& unusable) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(folder / "satellites.xml", ec)))
+    found.push_back(folder / "satellites.xml");
+  const fs::path lists = folder / "lists";
+  if (!fs::exists(fs::symlink_status(lists, ec))) return found;
+  const std::vector<fs::path> listed = FilesOf(lists, unusable);
   found.insert(found.end(), listed.begin(), listed.end());
   return found;
+}
+
+// Reads the candidates while they fit into kMaxListsBytes together.
+void ReadCandidates(const std::vector<fs::path>& candidates, const fs::path& namesFrom,
+                    ListsBeside& beside) {
+  std::uint64_t taken = 0;
+  for (const fs::path& path : candidates) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    const std::uint64_t counted = std::max<std::uint64_t>(ec ? 0 : size, kListFileMinimum);
+    if (beside.notRead > 0 || counted > kMaxListsBytes - taken) {
+      ++beside.notRead;
+      continue;
+    }
+    taken += counted;
+    // A folder, a pipe or a device is refused by the reader, with why.
+    try {
+      beside.lists.push_back(ReadTpList(platform::NarrowFromNative(path)));
+      beside.names.push_back(platform::NarrowFromNative(path.lexically_relative(namesFrom)));
+    } catch (const ListError& e) {
+      beside.unusable.push_back(e.what());
+    } catch (const std::exception& e) {  // out of memory, a name the system cannot give
+      beside.unusable.push_back("'" + platform::NarrowFromNative(path) + "': " + e.what());
+    }
+  }
 }
 
 }  // namespace
@@ -45,27 +78,20 @@ ListsBeside ReadListsBeside(const std::vector<fs::path>& folders) {
   for (const fs::path& folder : folders) {
     if (folder.empty()) continue;
     const std::size_t problems = beside.unusable.size();
-    std::vector<fs::path> candidates = Candidates(folder, beside.unusable);
+    const std::vector<fs::path> candidates = Candidates(folder, beside.unusable);
     if (candidates.empty() && beside.unusable.size() == problems) continue;
     beside.folder = folder;
-    if (candidates.size() > kMaxListsBeside) {
-      beside.notRead = candidates.size() - kMaxListsBeside;
-      candidates.resize(kMaxListsBeside);
-    }
-    for (const fs::path& path : candidates) {
-      // A folder, a pipe or a device is refused by the reader, with why.
-      try {
-        beside.lists.push_back(ReadTpList(platform::NarrowFromNative(path)));
-        beside.names.push_back(platform::NarrowFromNative(path.lexically_relative(folder)));
-      } catch (const ListError& e) {
-        beside.unusable.push_back(e.what());
-      } catch (const std::exception& e) {  // out of memory, a name the system cannot give
-        beside.unusable.push_back("'" + platform::NarrowFromNative(path) + "': " + e.what());
-      }
-    }
+    ReadCandidates(candidates, folder, beside);
     break;
   }
   return beside;
+}
+
+ListsBeside ReadListFolder(const fs::path& folder) {
+  ListsBeside read;
+  read.folder = folder;
+  ReadCandidates(FilesOf(folder, read.unusable), folder.parent_path(), read);
+  return read;
 }
 
 }  // namespace reference

@@ -3,8 +3,10 @@
 // the dialog is also checked against them: a file satellites.xml, and the
 // files of a folder "lists" (satellites.xml files or dvbv5 scan files). The
 // first folder given that holds any of them is used: beside the program
-// before the per-user folder.
+// before the per-user folder. A folder of lists given to check --against is
+// read as such a "lists".
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,12 +20,25 @@ struct ListsBeside {
   std::vector<std::string> names;     // of each list read, in the folder ("lists/x.conf"), narrow
   std::vector<TpList> lists;          // the lists read, parallel to names
   std::vector<std::string> unusable;  // why each other file is no list (ListError's text)
-  std::size_t notRead = 0;            // files past kMaxListsBeside, not read
+  std::size_t notRead = 0;            // files past kMaxListsBytes, not read
+
+  // Every file was read and is a list: only then may a check say that a
+  // satellite or a TP is in none of them.
+  bool Complete() const { return unusable.empty() && notRead == 0; }
 };
 
-// More files than this in "lists" are not read (told as notRead).
-inline constexpr std::size_t kMaxListsBeside = 64;
+// The lists of a folder are read while they take no more than this together
+// (the 116 public dvb-s scan tables take 0.4 MiB, the largest satellites.xml
+// a few); each file counts at least kListFileMinimum, so a folder of many
+// small files is bounded too. The files past it are told as notRead.
+inline constexpr std::uint64_t kMaxListsBytes = 64u << 20;
+inline constexpr std::uint64_t kListFileMinimum = 4096;
 
 ListsBeside ReadListsBeside(const std::vector<std::filesystem::path>& folders);
+
+// Every file of one folder (hidden ones left out), in name order, named
+// relative to its parent folder; a folder that cannot be read is told in
+// unusable.
+ListsBeside ReadListFolder(const std::filesystem::path& folder);
 
 }  // namespace reference

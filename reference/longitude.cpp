@@ -90,7 +90,7 @@ int Separation(int a, int b) {
   return apart > 1800 ? 3600 - apart : apart;
 }
 
-NamedPosition SplitPosition(std::string_view name) {
+NamedPosition SplitPosition(std::string_view name, std::optional<int> listPosition) {
   name = ascii::Trim(name);
   // "19.2E Astra 1KR"
   if (const std::size_t space = name.find(' '); space != std::string_view::npos) {
@@ -105,14 +105,17 @@ NamedPosition SplitPosition(std::string_view name) {
   }
   // "Astra-19.2E", "Intelsat8_C-166.0E", "13E", and "Thor 5 0.8W", "Astra
   // 1KR @ 19.2E", "Astra1KR/19.2E" where it has decimals: "Astra 2E" is a
-  // satellite.
+  // satellite, and so is "Astra-2E" where the list puts it elsewhere.
   const std::size_t separator = name.find_last_of("-_ /@");
   const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
   const std::string_view token = name.substr(start);
   const bool dashed =
       separator == std::string_view::npos || name[separator] == '-' || name[separator] == '_';
-  if (const auto position = PositionToken(token);
-      position && (dashed || token.find_first_of(".,") != std::string_view::npos)) {
+  const auto position = PositionToken(token);
+  const bool decimals = token.find_first_of(".,") != std::string_view::npos;
+  constexpr int kOneDegree = 10;
+  if (position && (decimals || (dashed && (!listPosition ||
+                                           Separation(*listPosition, *position) <= kOneDegree)))) {
     std::string_view rest = name.substr(0, separator == std::string_view::npos ? 0 : separator);
     while (!rest.empty() && std::string_view("-_ /@").find(rest.back()) != std::string_view::npos)
       rest.remove_suffix(1);

@@ -26,12 +26,16 @@ int Separation(int a, int b);
 // "Intelsat8_C-166.0E", "Thor 5 0.8W". The position is a number and then
 // its letter ("W2" is no position); at the end after a space, '/' or '@' it
 // needs its decimals ("Astra 2E" is a satellite). rest is what is left,
-// without the separator.
+// without the separator. Where the list gives the satellite's position
+// (listPosition), a dashed one without decimals counts only when it names
+// that place within a degree: "Astra-2E" at 28.2E is a satellite's name,
+// "Hotbird-13E" at 13.0E a position.
 struct NamedPosition {
   std::string_view rest;
   std::optional<int> position;
 };
-NamedPosition SplitPosition(std::string_view utf8Name);
+NamedPosition SplitPosition(std::string_view utf8Name,
+                            std::optional<int> listPosition = std::nullopt);
 
 // A scan table's file name without its extension ("Astra-19.2E.conf" gives
 // "Astra-19.2E"; "Astra-19.2E" has none: ".2E" is part of the position).

@@ -75,7 +75,6 @@ class SatellitesXml : public workbook::XmlHandler {
     ListSatellite satellite;
     const char* name = attributes.Get("name");
     satellite.name = name != nullptr ? name : "";
-    satellite.namedPosition = SplitPosition(satellite.name).position;
     satellite.line = stream->Line();
     satellite.file = list_.file;
     if (const char* position = attributes.Get("position")) {
@@ -89,6 +88,7 @@ class SatellitesXml : public workbook::XmlHandler {
       }
       satellite.position = static_cast<int>(*value > 1800 ? *value - 3600 : *value);
     }
+    satellite.namedPosition = SplitPosition(satellite.name, satellite.position).position;
     list_.satellites.push_back(std::move(satellite));
     return true;
   }

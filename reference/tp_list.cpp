@@ -5,6 +5,7 @@
 #include "os/byte_source.h"
 #include "platform/codepage.h"
 #include "reference/list_formats.h"
+#include "text/plural.h"
 #include "workbook/ascii.h"
 
 namespace reference {
@@ -68,11 +69,10 @@ TpList ReadTpListBytes(std::string bytes, const std::string& path) {
     if (list.satellites.empty()) {
       const SkippedEntry& first = list.skipped.front();
       const std::size_t more = list.skippedCount - 1;
-      throw ListError("no usable TP: line " + std::to_string(first.line) + ": " + first.reason +
-                      (more == 0
-                           ? ""
-                           : " (and " + std::to_string(more) +
-                                 (more == 1 ? " more entry" : " more entries") + " skipped)"));
+      throw ListError(
+          "no usable TP: line " + std::to_string(first.line) + ": " + first.reason +
+          (more == 0 ? ""
+                     : " (and " + text::Plural(more, "more entry", "more entries") + " skipped)"));
     }
   } catch (const ListError& e) {
     throw ListError("'" + path + "': " + e.what());

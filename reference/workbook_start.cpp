@@ -57,8 +57,8 @@ ChosenSatellite Take(const std::vector<MergedTp>& tps, const Lnb& lnb) {
 
 }  // namespace
 
-std::string WorkbookName(const std::string& listName) {
-  const NamedPosition split = SplitPosition(listName);
+std::string WorkbookName(const std::string& listName, std::optional<int> listPosition) {
+  const NamedPosition split = SplitPosition(listName, listPosition);
   const std::string_view rest = split.rest.empty() ? std::string_view(listName) : split.rest;
   return NameThatFits(WithoutBandWord(rest), rules::kSatelliteNameBytes);
 }
@@ -75,8 +75,8 @@ std::vector<SatelliteRows> ChosenSatellite::Rows(std::set<std::string>& taken) c
       if (taken.insert(StoredName(row.name)).second) break;
     }
     ++number;
-    const auto end = tps.begin() + static_cast<long>(std::min(first + per, tps.size()));
-    row.tps.assign(tps.begin() + static_cast<long>(first), end);
+    const auto end = tps.begin() + static_cast<std::ptrdiff_t>(std::min(first + per, tps.size()));
+    row.tps.assign(tps.begin() + static_cast<std::ptrdiff_t>(first), end);
   }
   return rows;
 }
@@ -98,7 +98,7 @@ std::optional<ChosenSatellite> ChooseSatellite(const std::vector<TpList>& lists,
     ChosenSatellite cBand = Take(merged, LnbOf(rules::kCBandLnb.lo1, rules::kCBandLnb.lo2));
     if (cBand.tps.size() > chosen.tps.size()) chosen = std::move(cBand);
   }
-  chosen.name = WorkbookName(there.front()->name);
+  chosen.name = WorkbookName(there.front()->name, there.front()->position);
   if (chosen.name.empty()) chosen.name = LongitudeText(position);
   return chosen;
 }

@@ -18,8 +18,10 @@ namespace reference {
 // carries ("19.2E Astra 1KR", "Astra (19.2E)", "Astra-19.2E") and the band
 // word lists put first ("Ku-band Astra 1KR"), control characters as
 // spaces, cut at a character's end to what the TP file keeps in the narrow
-// code page. UTF-8.
-std::string WorkbookName(const std::string& listName);
+// code page. UTF-8. listPosition is where the list puts the satellite, if
+// it says (SplitPosition).
+std::string WorkbookName(const std::string& listName,
+                         std::optional<int> listPosition = std::nullopt);
 
 struct ChosenTp {
   int mhz = 0;

@@ -193,7 +193,7 @@ std::vector<KindCase> KindCases() {
        "More",
        2,
        4,
-       "the device counts them to the satellite on line 2 of 'Ku band'"},
+       "the receiver counts them to the satellite on line 2 of 'Ku band'"},
       {"a satellite without TPs",
        {{"Ku band", Join({KuBlock("Astra", 0), KuBlock("Hotbird", 1)})}},
        "satellite-without-tp",

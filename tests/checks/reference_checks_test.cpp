@@ -3,12 +3,17 @@
 // new that builds and checks clean against the same list.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/new_messages.h"
+#include "reference/lists_beside.h"
 #include "report/LogStd.h"
 #include "support/channel_workbook.h"
+#include "support/scan_tables.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -360,6 +365,12 @@ TEST_F(ReferenceChecks, NewWritesNamesTheTpFileKeeps) {
   zembra_cli::RunShow(tpFile, {}, shown, err);
   for (const char* name : {"  Astra\n", "  Sat_x0041_\n", "  A_x000D_B\n", "  =1+1\n", "  a b\n"})
     EXPECT_NE(shown.str().find(name), std::string::npos) << name << "\n" << shown.str();
+  // Exported and built again, the TP file is the same, every name whole.
+  const std::string back = (dir_.path() / "back.xlsx").string();
+  const std::string again = (dir_.path() / "again.bin").string();
+  ASSERT_EQ(zembra_cli::RunExport(tpFile, back, {}, out, err), zembra_cli::kOk) << err.str();
+  ASSERT_EQ(zembra_cli::RunBuild(back, again, out, err), zembra_cli::kOk) << err.str();
+  EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(tpFile));
 }
 
 TEST_F(ReferenceChecks, NewRefusesWhatItCannotWriteSayingWhy) {
@@ -425,6 +436,131 @@ TEST_F(ReferenceChecks, NewWorkbookBuildsAndChecksCleanAgainstItsList) {
       << out.str();
   EXPECT_EQ(Check(book, {{kSatellitesXml}}), zembra_cli::kOk) << out_.str();
   EXPECT_NE(out_.str().find("2 satellites, 6 TPs"), std::string::npos) << out_.str();
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of the public dvb-s tables' count and size is read whole, as
+// the dialog reads its "lists", and a workbook that new starts from any one
+// table, the last in name order too, checks clean against them all.
+TEST_F(ReferenceChecks, AFolderOfThePublicTablesIsReadWhole) {
+  const std::filesystem::path folder = dir_.path() / "lists";
+  const auto tables = WriteScanTables(folder);
+  const auto read = reference::ReadListFolder(folder);
+  EXPECT_EQ(read.lists.size(), tables.size());
+  EXPECT_TRUE(read.Complete()) << (read.unusable.empty() ? "" : read.unusable.front());
+  const std::string book = (dir_.path() / "new.xlsx").string();
+  for (const ScanTable& table : tables) {
+    std::ostringstream out, err;
+    ASSERT_EQ(zembra_cli::RunNew({table.path}, {table.position}, std::nullopt, book, out, err),
+              zembra_cli::kOk)
+        << table.path << ": " << err.str();
+    EXPECT_EQ(Check(book, {{folder.string()}}), zembra_cli::kOk) << table.path << ":\n"
+                                                                 << out_.str() << err_.str();
+  }
+}
+
+// A list that is not read (no list, too large, past what a folder may take)
+// is told, and nothing is then called missing from the lists; what they do
+// hold is still checked.
+TEST_F(ReferenceChecks, AListNotReadMakesNoClaimOfWhatTheListsLack) {
+  const std::filesystem::path folder = dir_.path() / "lists";
+  WriteScanTables(folder, 3);  // at 179.0W (C band), 175.9W and 172.8W
+  std::ofstream(folder / "notes.txt") << "not a list\n";
+  const std::string book = Workbook({{"#Sat1", "175.9W", "9750", "10600"},
+                                     {"", "10714", "22000", "V"},  // the list's
+                                     {"", "10787", "30000", "H"},  // another symbol rate
+                                     {"", "12000", "27500", "H"},  // not in the list
+                                     {"#Nowhere", "50.0E", "9750", "10600"},
+                                     {"", "11778", "27500", "V"}});
+  EXPECT_EQ(Check(book, {{folder.string()}}), zembra_cli::kFindings) << out_.str();
+  EXPECT_NE(err_.str().find("zembra-tp: not used: '" + (folder / "notes.txt").string() + "': "),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(out_.str().find("not-in-list"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("symbol-rate-differs"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("Not every list could be read, so no satellite or TP is called "
+                            "missing from them."),
+            std::string::npos)
+      << out_.str();
+  // Every file read and a list: the same workbook is told what the lists lack.
+  std::filesystem::remove(folder / "notes.txt");
+  Check(book, {{folder.string()}});
+  EXPECT_NE(out_.str().find("tp-not-in-list"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("satellite-not-in-list"), std::string::npos) << out_.str();
+  EXPECT_EQ(out_.str().find("Not every list"), std::string::npos) << out_.str();
+
+  // Lists past what a folder may take together are not read, and told.
+  for (const char* name : {"x1", "x2", "x3"}) {
+    std::ofstream(folder / name) << "# padding\n";
+    std::filesystem::resize_file(folder / name, reference::kMaxListsBytes / 3);
+  }
+  const auto read = reference::ReadListFolder(folder);
+  EXPECT_EQ(read.lists.size(), 3u);
+  EXPECT_EQ(read.notRead, 1u);
+  EXPECT_FALSE(read.Complete());
+  EXPECT_EQ(Check(book, {{folder.string()}}), zembra_cli::kFindings);
+  EXPECT_NE(err_.str().find("zembra-tp: not read: 1 more file in '" + folder.string() + "'"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(out_.str().find("not-in-list"), std::string::npos) << out_.str();
+  // A folder without a list is a list that cannot be used.
+  const std::filesystem::path empty = dir_.path() / "empty";
+  std::filesystem::create_directories(empty);
+  EXPECT_EQ(Check(book, {{empty.string()}}), zembra_cli::kUsageError);
+  EXPECT_NE(err_.str().find("holds no usable list"), std::string::npos) << err_.str();
+}
+
+// What new says of a satellite: with none, one and many TPs of the lists
+// usable, and more of them off the band or out of the receiver's ranges.
+TEST(NewMessages, NoneOneAndManyUsableTps) {
+  const auto chosen = [](std::size_t usable, std::size_t offBand, std::size_t outOfRange) {
+    reference::ChosenSatellite c;
+    c.lnb = {9750, 10600};
+    c.name = "Astra";
+    c.tps.resize(usable, {11778, 'V', 27500});
+    c.offBand = offBand;
+    c.outOfRange = outOfRange;
+    return c;
+  };
+  const struct {
+    reference::ChosenSatellite satellite;
+    std::size_t rows;
+    const char* says;
+  } used[] = {
+      {chosen(1, 0, 0), 1, "19.2E 'Astra': 1 TP on the band of the LNB 9750/10600\n"},
+      {chosen(1, 1, 0), 1,
+       "19.2E 'Astra': 1 TP on the band of the LNB 9750/10600; 1 more TP of the lists there off "
+       "that band needs another LNB\n"},
+      {chosen(25, 3, 2), 2,
+       "19.2E 'Astra': 25 TPs on the band of the LNB 9750/10600 (2 more outside the receiver's "
+       "ranges); 3 more TPs of the lists there off that band need another LNB; in 2 satellite "
+       "rows of at most 20 TPs, as the TP file keeps them\n"},
+  };
+  for (const auto& c : used)
+    EXPECT_EQ(zembra_cli::ChosenSatelliteText(c.satellite, 192, c.rows), c.says);
+  const struct {
+    reference::ChosenSatellite satellite;
+    std::optional<reference::Lnb> asked;
+    const char* says;
+  } none[] = {
+      {chosen(0, 1, 0), reference::Lnb{9750, 10600},
+       "the lists' one TP at 11.0W is not on the band of the LNB 9750/10600 within the "
+       "receiver's ranges; --lnb LO1,LO2 (each 5000..11300 MHz) names another LNB, where one "
+       "takes it"},
+      {chosen(0, 0, 1), std::nullopt,
+       "the lists' one TP at 11.0W is not on the band of a universal or a C-band LNB within "
+       "the receiver's ranges; --lnb LO1,LO2 (each 5000..11300 MHz) names another LNB, where "
+       "one takes it"},
+      {chosen(0, 2, 1), reference::Lnb{5150, 5150},
+       "none of the lists' 3 TPs at 11.0W is on the band of the LNB 5150/5150 within the "
+       "receiver's ranges; --lnb LO1,LO2 (each 5000..11300 MHz) names another LNB, where one "
+       "takes them"},
+  };
+  for (const auto& c : none)
+    EXPECT_EQ(zembra_cli::NoUsableTpText(c.satellite, -110, c.asked), c.says);
 }
 
 }  // namespace

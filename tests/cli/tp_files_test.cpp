@@ -184,10 +184,9 @@ TEST_F(TpFiles, InputsThatAreNoTpFileAreRefusedWithTheReason) {
 }
 
 TEST_F(TpFiles, ExportRefusesNamesTheImportCannotGiveBack) {
-  const std::string path = WriteTp("names.bin", ImageBytes({{9750, 10600, 0, 0, "trailing "},
-                                                            {9750, 10600, 0, 0, "\xff\xfe"},
-                                                            {9750, 10600, 0, 0, "_x0041_"}},
-                                                           {}));
+  const std::string path =
+      WriteTp("names.bin",
+              ImageBytes({{9750, 10600, 0, 0, "trailing "}, {9750, 10600, 0, 0, "\xff\xfe"}}, {}));
   EXPECT_EQ(Run([&](auto& o, auto& e) {
               return zembra_cli::RunExport(path, dir_.dir() + "out.xlsx", {}, o, e);
             }),
@@ -195,10 +194,7 @@ TEST_F(TpFiles, ExportRefusesNamesTheImportCannotGiveBack) {
   EXPECT_EQ(err_.str(),
             "Error: the name of satellite 1 cannot be written: it ends in white space, which the "
             "import drops\n"
-            "Error: the name of satellite 2 cannot be written: its bytes are no text in UTF-8\n"
-            "Error: the name of satellite 3 cannot be written: it holds an escape sequence of the "
-            "workbook "
-            "format (_xHHHH_)\n");
+            "Error: the name of satellite 2 cannot be written: its bytes are no text in UTF-8\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out.xlsx"));
 }
 

@@ -492,10 +492,44 @@ TEST(ZembraTpStandardOutput, AClosedPipeEndsCellsAtOnce) {
     rows.push_back({"", std::to_string(10700 + i % 3000), "27500", "V"});
   const std::string book = (dir.path() / "big.xlsx").string();
   WriteChannelWorkbook(book, {{"S", rows}});
-  // With SIGPIPE ignored, as some shells and services run programs.
+  // As shell tools do: the signal ends it, and nothing is said.
+  EXPECT_EQ(RunScript(dir, "\"$Z\" cells '" + book +
+                               "' 2>err | head -1 >/dev/null\necho ${PIPESTATUS[0]}; cat err"),
+            "141\n");
+  // With SIGPIPE ignored, as some shells and services run programs: exit 3
+  // with the reason.
   EXPECT_EQ(RunScript(dir, "trap '' PIPE\n\"$Z\" cells '" + book +
-                               "' 2>/dev/null | head -1 >/dev/null\necho ${PIPESTATUS[0]}"),
-            "3\n");
+                               "' 2>err | head -1 >/dev/null\necho ${PIPESTATUS[0]}; cat err"),
+            "3\nzembra-tp: cannot write to standard output: Broken pipe\n");
+}
+
+TEST(ZembraTpReport, AKilledImportLeavesTheStartOfItsReport) {
+  // A workbook whose every TP row is out of range: an entry each.
+  TempDir dir;
+  std::vector<ChannelRow> rows = {{"#A", "1", "9750", "10600"}};
+  for (int i = 0; i < 30000; ++i) rows.push_back({"", "99999", "27500", "V"});
+  WriteChannelWorkbook((dir.path() / "book.xlsx").string(), {{"S", rows}});
+  // A copy of the program of its own, so that the report goes beside it,
+  // killed once the report has its first entries.
+  const std::string said =
+      RunScript(dir, "cd '" + dir.dir() +
+                         "' && cp \"$Z\" zt\n./zt build book.xlsx -o out.bin >/dev/null 2>&1 &\n"
+                         "while kill -0 $! && [ \"$(cat Log/*.html 2>/dev/null | wc -c)\" -lt "
+                         "70000 ]; do :; done\n"
+                         "kill -9 $!; wait $!; echo $?; ls Log; cp Log/*.html killed\n"
+                         "[ -e out.bin ] || echo no TP file");
+  EXPECT_NE(said.find("137\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("no TP file"), std::string::npos) << said;
+  const std::string killed = ReadFileBytes((dir.path() / "killed").string());
+  RunScript(dir, "cd '" + dir.dir() + "' && ./zt build book.xlsx -o out.bin");
+  fs::path whole;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "Log"))
+    if (entry.path().extension() == ".html") whole = entry.path();
+  const std::string complete = ReadFileBytes(whole.string());
+  // The entries written before the kill, as the whole import writes them.
+  EXPECT_LT(killed.size(), complete.size());
+  EXPECT_GE(killed.size(), 70000u);
+  EXPECT_EQ(complete.substr(0, killed.size()), killed);
 }
 
 TEST(ZembraTpOutputs, ALinkUnderDevShmToAFileIsReplacedNotWrittenThrough) {

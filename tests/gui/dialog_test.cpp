@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ExcelReader/source/TpImport.h"
@@ -40,13 +41,15 @@ struct Shown {
   std::string caption;
   long buttons;
   long icon;
+  std::string details;  // the extended message, below the text
 };
 
 // The findings window, as shown, and how it was answered.
 struct SeenFindings {
   std::string heading, lines;
   bool reportEnabled;
-  std::string headingShown;  // wrapped, as the window shows it
+  std::string headingShown;   // wrapped, as the window shows it
+  std::string headingNarrow;  // wrapped again once the window is made narrower
 };
 constexpr int kCloseFindings = wxID_CLOSE;
 constexpr int kViewReport = FindingsWindow::IDC_VIEW_REPORT;
@@ -58,8 +61,13 @@ class AnswerFindings : public wxExpectModalBase<FindingsWindow> {
  protected:
   int OnInvoked(FindingsWindow* window) const override {
     wxWindow* report = window->FindWindow(FindingsWindow::IDC_VIEW_REPORT);
-    seen_.push_back({window->Heading().utf8_string(), window->Lines().utf8_string(),
-                     report->IsEnabled(), window->HeadingShown().utf8_string()});
+    seen_.push_back({window->Heading().utf8_string(),
+                     window->Lines().utf8_string(),
+                     report->IsEnabled(),
+                     window->HeadingShown().utf8_string(),
+                     {}});
+    window->SetSize(window->FromDIP(wxSize(360, 420)));
+    seen_.back().headingNarrow = window->HeadingShown().utf8_string();
     if (answer_ == kViewReport) {  // pressed, then the window is closed
       wxCommandEvent click(wxEVT_BUTTON, FindingsWindow::IDC_VIEW_REPORT);
       report->GetEventHandler()->ProcessEvent(click);
@@ -81,7 +89,8 @@ class AnswerMessage : public wxExpectModalBase<wxMessageDialog> {
   int OnInvoked(wxMessageDialog* box) const override {
     const long style = box->GetMessageDialogStyle();
     shown_.push_back({box->GetMessage().utf8_string(), box->GetCaption().utf8_string(),
-                      style & (wxOK | wxYES_NO), style & wxICON_MASK});
+                      style & (wxOK | wxYES_NO), style & wxICON_MASK,
+                      box->GetExtendedMessage().utf8_string()});
     return answer_;
   }
 
@@ -251,6 +260,11 @@ TEST_F(DialogTest, AFailedImportOffersTheReport) {
   auto shown = Open(bad, {wxID_NO});
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].message, bad + "\n\n" + kFailed);
+  // The reason, from the report, and where the report is: an operator with
+  // no program for it still reads why.
+  EXPECT_NE(shown[0].details.find("line[2]"), std::string::npos) << shown[0].details;
+  EXPECT_NE(shown[0].details.find("\n\nThe report: " + CLogStd::GetReportPath()), std::string::npos)
+      << shown[0].details;
   EXPECT_EQ(shown[0].caption, "error");
   EXPECT_EQ(shown[0].buttons, wxYES_NO);
   EXPECT_EQ(shown[0].icon, wxICON_ERROR);
@@ -320,6 +334,9 @@ TEST_F(DialogTest, ASecondGoodImportReplacesTheImage) {
   const std::string b = GoodBook("b.xlsx", "B");
   Open(b);
   EXPECT_EQ(PathField(), b);
+  // A path longer than the field is shown to its end: the file's name.
+  const auto* field = static_cast<wxTextCtrl*>(dialog_->FindWindow(COrvaneDlg::IDC_PATH));
+  EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
   EXPECT_EQ(Image(), ImageBytes({{9750, 10600, 0, 1, "B"}}, {{10729, 'V', 22000}}));
 }
 
@@ -362,6 +379,12 @@ TEST_F(DialogTest, TheFindingsWindowListsWhatCheckFinds) {
              platform::DisplayUtf8(checks::FindingText(f)) + "\n";
   EXPECT_EQ(findings_[0].lines, lines);
   EXPECT_NE(findings_[0].heading.find(checker.CountsText()), std::string::npos);
+  // Made narrower, the window wraps its heading anew.
+  const auto lineCount = [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  EXPECT_GT(lineCount(findings_[0].headingNarrow), lineCount(findings_[0].headingShown))
+      << findings_[0].headingNarrow;
   EXPECT_GE(checker.Total(), 11u);
   CBuffer plain;
   ImportWorkbook(book, plain);
@@ -382,19 +405,34 @@ TEST_F(DialogTest, ListsBesideTheProgramFindATypo) {
   std::filesystem::create_directories(program / "lists");
   std::filesystem::copy_file(ZEMBRA_TEST_DATA "/lists/satellites.xml", program / "satellites.xml");
   std::ofstream(program / "lists" / "notes.txt") << "not a list\n";
+  // A file that is no list: what the lists lack may be in it, so no TP is
+  // called missing.
   EXPECT_TRUE(Open(book, {kCloseFindings}).empty());
   ASSERT_EQ(findings_.size(), 1u);
   const std::string& heading = findings_[0].heading;
-  EXPECT_NE(
-      heading.find("checked against: satellites.xml, 4 satellites (in " + program.string() + ")"),
-      std::string::npos)
-      << heading;
-  EXPECT_NE(heading.find("\nnot used: '" + (program / "lists" / "notes.txt").string() + "': "),
+  EXPECT_NE(heading.find("\nChecked against: satellites.xml, 4 satellites (in " + program.string() +
+                         ")."),
             std::string::npos)
       << heading;
-  EXPECT_NE(findings_[0].lines.find("11787 V"), std::string::npos) << findings_[0].lines;
-  EXPECT_NE(findings_[0].lines.find("11778"), std::string::npos) << findings_[0].lines;
-  EXPECT_FALSE(findings_[0].reportEnabled) << "the import wrote no report";
+  EXPECT_NE(heading.find("\nNot used: '" + (program / "lists" / "notes.txt").string() + "': "),
+            std::string::npos)
+      << heading;
+  EXPECT_NE(heading.find("\nNot every list could be read, so no satellite or TP is called "
+                         "missing from them."),
+            std::string::npos)
+      << heading;
+  EXPECT_EQ(findings_[0].lines, "");
+  std::filesystem::remove(program / "lists" / "notes.txt");
+  EXPECT_TRUE(Open(book, {kCloseFindings}).empty());
+  ASSERT_EQ(findings_.size(), 2u);
+  // The lists disagree; the TP file holds what the workbook writes.
+  EXPECT_EQ(findings_[1].heading.substr(0, book.size() + 95),
+            book +
+                "\nis imported; the TP file holds all of it as written, but the lists disagree "
+                "with it: 1 finding");
+  EXPECT_NE(findings_[1].lines.find("11787 V"), std::string::npos) << findings_[1].lines;
+  EXPECT_NE(findings_[1].lines.find("11778"), std::string::npos) << findings_[1].lines;
+  EXPECT_FALSE(findings_[1].reportEnabled) << "the import wrote no report";
   EXPECT_EQ(Image(), image);
 
   const std::filesystem::path user = dir_.path() / "user";
@@ -402,9 +440,9 @@ TEST_F(DialogTest, ListsBesideTheProgramFindATypo) {
   std::filesystem::rename(program / "satellites.xml", user / "satellites.xml");
   std::filesystem::remove_all(program / "lists");
   EXPECT_TRUE(Open(book, {kCloseFindings}).empty());
-  ASSERT_EQ(findings_.size(), 2u);
-  EXPECT_NE(findings_[1].heading.find("(in " + user.string() + ")"), std::string::npos)
-      << findings_[1].heading;
+  ASSERT_EQ(findings_.size(), 3u);
+  EXPECT_NE(findings_[2].heading.find("(in " + user.string() + ")"), std::string::npos)
+      << findings_[2].heading;
 }
 
 // A folder of many lists is told in a line; a "lists" that is no folder is
@@ -419,7 +457,7 @@ TEST_F(DialogTest, ListsBesideTheProgramAreToldInShort) {
       "typo.xlsx", {{"S", {{"#Astra", "19.2E", "9750", "10600"}, {"", "11787", "27500", "V"}}}});
   EXPECT_TRUE(Open(typo, {kCloseFindings}).empty());
   ASSERT_EQ(findings_.size(), 1u);
-  EXPECT_NE(findings_[0].heading.find("\nchecked against: 4 lists with 16 satellites (in "),
+  EXPECT_NE(findings_[0].heading.find("\nChecked against: 4 lists with 16 satellites (in "),
             std::string::npos)
       << findings_[0].heading;
 
@@ -430,7 +468,7 @@ TEST_F(DialogTest, ListsBesideTheProgramAreToldInShort) {
   const std::string told =
       clean +
       "\nis imported; nothing found that the TP file would not hold as written.\n"
-      "not used: '" +
+      "Not used: '" +
       (program / "lists").string() + "': it is no folder (";
   EXPECT_EQ(findings_[1].heading.substr(0, told.size()), told);
   EXPECT_EQ(findings_[1].lines, "");

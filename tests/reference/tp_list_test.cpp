@@ -89,6 +89,7 @@ TEST(Longitude, NamesAsScanTablesAndListsWriteThem) {
     const char* name;
     const char* rest;
     std::optional<int> position;
+    std::optional<int> listPosition = std::nullopt;  // where the list puts it, if it says
   } cases[] = {
       // Every form of the public dvb-s scan tables.
       {"Astra-19.2E", "Astra", 192},
@@ -112,9 +113,16 @@ TEST(Longitude, NamesAsScanTablesAndListsWriteThem) {
       {"Astra 2E", "Astra 2E", std::nullopt},
       {"W2 Eutelsat", "W2 Eutelsat", std::nullopt},
       {"Hispasat", "Hispasat", std::nullopt},
+      // Where the list gives the position, a dashed one needs its decimals
+      // or the list's place: "Astra-2E" at 28.2E is a satellite.
+      {"Astra-2E", "Astra-2E", std::nullopt, 282},
+      {"Hotbird-13E", "Hotbird", 130, 130},
+      {"Eutelsat_7E", "Eutelsat", 70, 75},
+      {"Astra-19.2E", "Astra", 192, 282},
+      {"Astra 2E", "Astra 2E", std::nullopt, 20},
   };
   for (const auto& c : cases) {
-    const auto split = reference::SplitPosition(c.name);
+    const auto split = reference::SplitPosition(c.name, c.listPosition);
     EXPECT_EQ(split.rest, c.rest) << c.name;
     EXPECT_EQ(split.position, c.position) << c.name;
   }
@@ -296,13 +304,16 @@ TEST(TpList, EncodingsAndLineEndsOfRealEditors) {
     EXPECT_EQ(list.satellites[0].name, "T\xC3\xBCrksat") << c.title;
     EXPECT_EQ(list.satellites[0].tps[0].line, 4) << c.title;
   }
-  // A dvbv5 file with a byte order mark and CR LF.
-  std::string crlf = "\xEF\xBB\xBF# Astra\r\n";
-  for (const char c : kSection) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  const auto list = reference::ReadTpList(Write(dir, "Astra-19.2E", crlf));
-  ASSERT_EQ(list.satellites.size(), 1u);
-  EXPECT_EQ(list.satellites[0].tps[0].polarisation, Polarisation::V);
-  EXPECT_EQ(list.satellites[0].tps[0].line, 2);
+  // A dvbv5 file with a byte order mark and each kind of line end: read as
+  // its LF twin, lines counted alike.
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    std::string text = std::string("\xEF\xBB\xBF# Astra") + end;
+    for (const char c : kSection) text += c == '\n' ? std::string(end) : std::string(1, c);
+    const auto list = reference::ReadTpList(Write(dir, "Astra-19.2E", text));
+    ASSERT_EQ(list.satellites.size(), 1u) << platform::Printable(end);
+    EXPECT_EQ(list.satellites[0].tps[0].polarisation, Polarisation::V);
+    EXPECT_EQ(list.satellites[0].tps[0].line, 2) << platform::Printable(end);
+  }
 }
 
 TEST(TpList, BadListsAreRefusedSayingWhereAndWhy) {

@@ -1,0 +1,13 @@
+#include "text/plural.h"
+
+namespace text {
+
+const char* PluralForm(std::size_t count, const char* one, const char* many) {
+  return count == 1 ? one : many;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + PluralForm(count, one, many);
+}
+
+}  // namespace text
