@@ -21,19 +21,21 @@ using checks::FindingKind;
 std::string Json(const CString& narrow) { return JsonString(platform::DisplayUtf8(narrow)); }
 
 // "against the lists: line 2 of 'C band': 'AsiaSat 7' at 105.5E is ..."
-void PrintSummaries(const checks::ImportChecker& checker, std::ostream& out) {
+// Where a list could not be read (complete false), what the lists lack is
+// told as what the lists read lack.
+void PrintSummaries(const checks::ImportChecker& checker, bool complete, std::ostream& out) {
   for (const checks::SatelliteSummary& s : checker.Summaries()) {
     out << "against the lists: line " << s.place.line << " of '"
         << platform::Printable(s.place.sheet) << "': '" << platform::Printable(s.name) << "' at '"
         << platform::Printable(s.longitude) << "' ";
     if (!s.found) {
-      out << "is in no list\n";
+      out << (complete ? "is in no list\n" : "is in none of the lists read\n");
       continue;
     }
     out << "is " << Narrow(s.foundAs) << ": " << s.matched << " of " << s.tps
         << " TPs in the list, " << s.otherPolarisation << " with the other polarity, "
-        << s.notInList << " not in the list; the list has " << s.leftOut
-        << " more on this satellite's band\n";
+        << s.notInList << (complete ? " not in the list" : " not in the lists read")
+        << "; the list has " << s.leftOut << " more on this satellite's band\n";
   }
 }
 
@@ -79,8 +81,9 @@ std::string SkippedJson(const std::vector<reference::TpList>& lists) {
 }
 
 void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
-               const checks::ImportChecker& checker, const std::vector<reference::TpList>& lists,
+               const checks::ImportChecker& checker, const checks::ReferenceLists& against,
                std::ostream& out) {
+  const std::vector<reference::TpList>& lists = against.lists;
   out << "{\n  \"workbook\": " << JsonString(platform::DisplayUtf8(workbook))
       << ",\n  \"imported\": " << (outcome.good ? "true" : "false")
       << ",\n  \"satellites\": " << outcome.satellites << ",\n  \"tps\": " << outcome.tps
@@ -107,7 +110,8 @@ void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
   for (const reference::TpList& list : lists) skipped += list.skippedCount;
   out << (first ? "]" : "\n  ]") << ",\n  \"againstLists\": " << SummariesJson(checker)
       << ",\n  \"skippedListEntryCount\": " << skipped
-      << ",\n  \"skippedListEntries\": " << SkippedJson(lists) << "\n}\n";
+      << ",\n  \"skippedListEntries\": " << SkippedJson(lists)
+      << ",\n  \"listsComplete\": " << (against.complete ? "true" : "false") << "\n}\n";
 }
 
 }  // namespace
@@ -131,10 +135,10 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
   CBuffer image;
   const ImportOutcome outcome = ImportWorkbook(workbook, image, &checker);
   if (json) {
-    PrintJson(workbook, outcome, checker, lists.lists, out);
+    PrintJson(workbook, outcome, checker, lists, out);
   } else {
     PrintFindings(checker, out);
-    PrintSummaries(checker, out);
+    PrintSummaries(checker, lists.complete, out);
     out << platform::Printable(workbook) << ": ";
     if (outcome.good) {
       out << "imported, " << text::Plural(outcome.satellites, "satellite", "satellites") << ", "
@@ -156,6 +160,8 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
     out << '\n';
   }
   if (!outcome.good) return kImportFailed;
+  // A folder's file that is no list: the check is not whole, whatever it found.
+  if (!lists.complete) return kUsageError;
   return checker.Total() == 0 ? kOk : kFindings;
 }
 

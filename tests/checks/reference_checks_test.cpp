@@ -475,7 +475,8 @@ TEST_F(ReferenceChecks, AListNotReadMakesNoClaimOfWhatTheListsLack) {
                                      {"", "12000", "27500", "H"},  // not in the list
                                      {"#Nowhere", "50.0E", "9750", "10600"},
                                      {"", "11778", "27500", "V"}});
-  EXPECT_EQ(Check(book, {{folder.string()}}), zembra_cli::kFindings) << out_.str();
+  // The check is told whole, and its status says a list could not be used.
+  EXPECT_EQ(Check(book, {{folder.string()}}), zembra_cli::kUsageError) << out_.str();
   EXPECT_NE(err_.str().find("zembra-tp: not used: '" + (folder / "notes.txt").string() + "': "),
             std::string::npos)
       << err_.str();
@@ -485,12 +486,18 @@ TEST_F(ReferenceChecks, AListNotReadMakesNoClaimOfWhatTheListsLack) {
                             "missing from them."),
             std::string::npos)
       << out_.str();
+  EXPECT_NE(out_.str().find("'Nowhere' at '50.0E' is in none of the lists read"), std::string::npos)
+      << out_.str();
+  Check(book, {{folder.string()}}, /*json=*/true);
+  EXPECT_EQ(nlohmann::json::parse(out_.str())["listsComplete"], false);
   // Every file read and a list: the same workbook is told what the lists lack.
   std::filesystem::remove(folder / "notes.txt");
   Check(book, {{folder.string()}});
   EXPECT_NE(out_.str().find("tp-not-in-list"), std::string::npos) << out_.str();
   EXPECT_NE(out_.str().find("satellite-not-in-list"), std::string::npos) << out_.str();
   EXPECT_EQ(out_.str().find("Not every list"), std::string::npos) << out_.str();
+  Check(book, {{folder.string()}}, /*json=*/true);
+  EXPECT_EQ(nlohmann::json::parse(out_.str())["listsComplete"], true);
 
   // Lists past what a folder may take together are not read, and told.
   for (const char* name : {"x1", "x2", "x3"}) {
@@ -501,7 +508,7 @@ TEST_F(ReferenceChecks, AListNotReadMakesNoClaimOfWhatTheListsLack) {
   EXPECT_EQ(read.lists.size(), 3u);
   EXPECT_EQ(read.notRead, 1u);
   EXPECT_FALSE(read.Complete());
-  EXPECT_EQ(Check(book, {{folder.string()}}), zembra_cli::kFindings);
+  EXPECT_EQ(Check(book, {{folder.string()}}), zembra_cli::kUsageError);
   EXPECT_NE(err_.str().find("zembra-tp: not read: 1 more file in '" + folder.string() + "'"),
             std::string::npos)
       << err_.str();
