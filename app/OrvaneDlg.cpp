@@ -1,5 +1,7 @@
 #include "app/OrvaneDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -108,9 +110,14 @@ constexpr std::size_t kEntriesShown = 5;
 // Why an import failed, from its report entries: the box says it, so that
 // an operator with no program for the report still reads the reason.
 wxString FailureReason(const ImportOutcome& outcome) {
+  // The errors first: warnings before them do not hide why it failed.
+  std::vector<const ReportedEntry*> entries;
+  for (const ReportedEntry& e : outcome.entries) entries.push_back(&e);
+  std::stable_partition(entries.begin(), entries.end(),
+                        [](const ReportedEntry* e) { return e->level == CLogStd::LevelError; });
   wxString reason;
-  for (std::size_t k = 0; k < outcome.entries.size() && k < kEntriesShown; ++k) {
-    wxString entry = Shown(outcome.entries[k].message);
+  for (std::size_t k = 0; k < entries.size() && k < kEntriesShown; ++k) {
+    wxString entry = Shown(entries[k]->message);
     entry.Replace("\r\n", "\n");
     entry.Trim();
     reason += (reason.empty() ? "" : "\n") + entry;

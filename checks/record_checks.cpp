@@ -32,7 +32,8 @@ void CheckNames(const std::vector<SatelliteInfo*>& satellites,
          CString(name),
          "the stored name " + Quoted(name) + " is the same as that of the satellite on " +
              At(places[earlier->second]) +
-             ": the receiver cannot tell them apart; make their first 12 bytes differ"});
+             ": the receiver cannot tell them apart; make their first " +
+             std::to_string(rules::kSatelliteNameBytes) + " bytes differ"});
   }
 }
 
@@ -94,9 +95,9 @@ void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vect
          tpPlaces[0].line,
          {},
          {},
-         (before == 1 ? "1 TP row comes"
-                      : text::Plural(before, "TP row", "TP rows") + " (to " +
-                            At(tpPlaces[before - 1]) + ") come") +
+         text::Plural(before, "TP row", "TP rows") +
+             text::PluralForm(before, "", " (to " + At(tpPlaces[before - 1]) + ")") +
+             text::PluralForm(before, " comes", " come") +
              " before the first satellite: on the receiver they belong to no satellite; put a "
              "satellite row (\"#name\") above them"});
   }

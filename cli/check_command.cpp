@@ -32,10 +32,11 @@ void PrintSummaries(const checks::ImportChecker& checker, bool complete, std::os
       out << (complete ? "is in no list\n" : "is in none of the lists read\n");
       continue;
     }
-    out << "is " << Narrow(s.foundAs) << ": " << s.matched << " of " << s.tps
-        << " TPs in the list, " << s.otherPolarisation << " with the other polarity, "
-        << s.notInList << (complete ? " not in the list" : " not in the lists read")
-        << "; the list has " << s.leftOut << " more on this satellite's band\n";
+    out << "is " << Narrow(s.foundAs) << ": " << s.matched << " of "
+        << text::Plural(s.tps, "TP", "TPs") << " in the list, " << s.otherPolarisation
+        << " with the other polarity, " << s.notInList
+        << (complete ? " not in the list" : " not in the lists read") << "; the list has "
+        << s.leftOut << " more on this satellite's band\n";
   }
 }
 

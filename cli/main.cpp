@@ -232,8 +232,9 @@ void SetFooter(CLI::App& app) {
       "TP file has findings, or the TP files differ; 2 wrong usage, or a TP file or TP list "
       "that cannot be read (or, for diff, is no valid TP file); 3 the output (standard output "
       "included) cannot be written; 4 check found something in a workbook that imports, or "
-      "build --strict refused to write. A closed pipe on standard output ends the program "
-      "as it ends other shell tools, by the signal SIGPIPE (status 141 in the shell).\n"
+      "build --strict refused to write. " +
+      std::string(os::kClosedPipeForHelp) +
+      "\n"
       "Reports: " +
       std::string(os::report_files::kReportPlacesForHelp) +
       "\n"

@@ -46,7 +46,7 @@ std::string NoUsableTpText(const reference::ChosenSatellite& chosen, int positio
   const std::string one = "the lists' one TP" + where + " is not on the band of " + lnb;
   const std::string many =
       "none of the lists' " + std::to_string(listed) + " TPs" + where + " is on the band of " + lnb;
-  return std::string(text::PluralForm(listed, one.c_str(), many.c_str())) +
+  return text::PluralForm(listed, one, many) +
          " within the receiver's ranges; --lnb LO1,LO2 (each " +
          std::to_string(rules::kSatelliteLocalFre1.low) + ".." +
          std::to_string(rules::kSatelliteLocalFre1.high) +

@@ -50,6 +50,9 @@ void SetTextForms(StandardStream stream, TextForms forms);
 // the close failed.
 bool CloseStandardOutput(std::string* reason);
 
+// What a closed pipe on standard output does to the program, for --help.
+extern const char* const kClosedPipeForHelp;
+
 namespace detail {
 // The system's part: writes all of a text to the stream, converted as forms
 // say where the system needs it; false, with the system's reason, when it

@@ -26,6 +26,11 @@ void GuardStandardStreams() {
 
 bool WasClosedAtStart(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
 
+const char* const kClosedPipeForHelp =
+    "A closed pipe on standard output ends the program as it ends other shell tools, by the "
+    "signal SIGPIPE (status 141 in the shell); where SIGPIPE is ignored, it is status 3 with "
+    "the reason.";
+
 }  // namespace os
 
 namespace os::detail {
@@ -60,5 +65,10 @@ bool CloseStandardOutputHandle(std::string* reason) {
   *reason = SystemReason(errno);
   return false;
 }
+
+const char* const kClosedPipeForHelp =
+    "A closed pipe on standard output ends the program as it ends other shell tools, by the "
+    "signal SIGPIPE (status 141 in the shell); where SIGPIPE is ignored, it is status 3 with "
+    "the reason.";
 
 }  // namespace os::detail

@@ -27,6 +27,9 @@ void GuardStandardStreams() {
 
 bool WasClosedAtStart(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
 
+const char* const kClosedPipeForHelp =
+    "A closed pipe on standard output is status 3 with the reason.";
+
 }  // namespace os
 
 namespace os::detail {
@@ -99,5 +102,8 @@ bool CloseStandardOutputHandle(std::string* reason) {
   *reason = std::strerror(errno);
   return false;
 }
+
+const char* const kClosedPipeForHelp =
+    "A closed pipe on standard output is status 3 with the reason.";
 
 }  // namespace os::detail

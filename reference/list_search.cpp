@@ -4,6 +4,7 @@
 
 #include "reference/list_values.h"
 #include "reference/longitude.h"
+#include "text/plural.h"
 #include "workbook/ascii.h"
 
 namespace reference {
@@ -88,9 +89,9 @@ std::string NearestText(const std::vector<TpList>& lists, int position) {
     text += (text.empty() ? "; the nearest: " : ", ") + name;
   if (firstUnplaced != nullptr) {
     text += "; " + SatelliteText(*firstUnplaced) +
-            (unplaced > 1 ? " and " + std::to_string(unplaced - 1) +
-                                " more of the lists have no position and are found by name only"
-                          : std::string(" of the lists has no position and is found by name only"));
+            text::PluralForm(unplaced, "", " and " + std::to_string(unplaced - 1) + " more") +
+            text::PluralForm(unplaced, " of the lists has no position and is found by name only",
+                             " of the lists have no position and are found by name only");
   }
   return text;
 }

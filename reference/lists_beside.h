@@ -30,7 +30,8 @@ struct ListsBeside {
 // The lists of a folder are read while they take no more than this together
 // (the 116 public dvb-s scan tables take 0.4 MiB, the largest satellites.xml
 // a few); each file counts at least kListFileMinimum, so a folder of many
-// small files is bounded too. The files past it are told as notRead.
+// small files is bounded too. A file that does not fit is told as notRead;
+// one larger than any list (kMaxListBytes) is refused unread.
 inline constexpr std::uint64_t kMaxListsBytes = 64u << 20;
 inline constexpr std::uint64_t kListFileMinimum = 4096;
 

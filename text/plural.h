@@ -9,6 +9,7 @@ namespace text {
 
 // one for a count of 1, else many.
 const char* PluralForm(std::size_t count, const char* one, const char* many);
+std::string PluralForm(std::size_t count, std::string one, std::string many);
 
 // The count and its noun: "1 TP", "3 TPs", "0 entries".
 std::string Plural(std::size_t count, const char* one, const char* many);
