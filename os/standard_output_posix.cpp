@@ -66,9 +66,4 @@ bool CloseStandardOutputHandle(std::string* reason) {
   return false;
 }
 
-const char* const kClosedPipeForHelp =
-    "A closed pipe on standard output ends the program as it ends other shell tools, by the "
-    "signal SIGPIPE (status 141 in the shell); where SIGPIPE is ignored, it is status 3 with "
-    "the reason.";
-
 }  // namespace os::detail

@@ -103,7 +103,4 @@ bool CloseStandardOutputHandle(std::string* reason) {
   return false;
 }
 
-const char* const kClosedPipeForHelp =
-    "A closed pipe on standard output is status 3 with the reason.";
-
 }  // namespace os::detail
