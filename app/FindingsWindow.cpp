@@ -47,7 +47,7 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
   buttons->Add(report, 0, wxRIGHT, FromDIP(8));
   buttons->Add(close);
   const wxSize size = FromDIP(wxSize(720, 420));
-  const int border = FromDIP(10);
+  const int border = FromDIP(kBorder);
   auto* all = new wxBoxSizer(wxVERTICAL);
   all->Add(m_heading, 0, wxEXPAND | wxALL, border);
   all->Add(m_lines, 1, wxEXPAND | wxLEFT | wxRIGHT, border);
@@ -63,7 +63,7 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
 
 void FindingsWindow::WrapHeading() {
   // Wrapped before the sizer measures it, so that every line of it shows.
-  const int width = GetClientSize().x - 2 * FromDIP(10);
+  const int width = GetClientSize().x - 2 * FromDIP(kBorder);
   if (width <= 0) return;
   m_heading->SetLabelText(m_headingText);
   m_heading->Wrap(width);

@@ -37,6 +37,8 @@ class FindingsWindow : public wxDialog {
   wxString Lines() const;
 
  private:
+  static constexpr int kBorder = 10;  // around the heading, the lines and the buttons
+
   // Wraps the heading to the window's width, then lays the window out.
   void WrapHeading();
 

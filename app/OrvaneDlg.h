@@ -5,12 +5,12 @@
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
 
-#include "ExcelReader/source/TpImport.h"
 #include "app/DialogServices.h"
 #include "image/Buffer.h"
 #include "platform/strings.h"
 
 class wxTextCtrl;
+struct ImportOutcome;
 
 class COrvaneDlg : public wxDialog {
  public:

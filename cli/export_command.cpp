@@ -1,5 +1,4 @@
 // zembra-tp export: a workbook that `build` turns back into the same TP file.
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +11,6 @@
 #include "platform/codepage.h"
 #include "rules/channel_rules.h"
 #include "text/plural.h"
-#include "workbook/ascii.h"
 
 namespace zembra_cli {
 namespace {

@@ -8,7 +8,6 @@
 //   zembra-tp new LIST --sat 19.2E -o BOOK.xlsx  a workbook started from a TP list
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <sstream>
@@ -200,22 +199,44 @@ struct Command {
   const char* description;
   void (*declare)(CLI::App*, CommandLine&);
   bool charset;  // takes --charset
+  int (*run)(const CommandLine&, std::ostream& out, std::ostream& err);
 };
 const Command kCommands[] = {
     {"build", "Import WORKBOOK as the tool's Open does and write the 2048-byte TP file.",
-     DeclareBuild, false},
+     DeclareBuild, false,
+     [](const CommandLine& l, std::ostream& out, std::ostream& err) {
+       return zembra_cli::RunBuild(l.workbook, l.output, out, err, l.strict);
+     }},
     {"check",
      "Import WORKBOOK as build does, write no TP file, and print everything that will not "
      "reach the receiver as the workbook writes it.",
-     DeclareCheck, false},
+     DeclareCheck, false,
+     [](const CommandLine& l, std::ostream& out, std::ostream& err) {
+       return zembra_cli::RunCheck(l.workbook, l.options.json, out, err, l.against);
+     }},
     {"cells", "Show, for every sheet the import reads, each row's line number and four texts.",
-     DeclareCells, false},
-    {"show", "Describe a TP file and check it against what the import makes.", DeclareShow, true},
-    {"diff", "What changed between two TP files, by satellite.", DeclareDiff, true},
+     DeclareCells, false,
+     [](const CommandLine& l, std::ostream& out, std::ostream& err) {
+       return zembra_cli::RunCells(l.workbook, out, err);
+     }},
+    {"show", "Describe a TP file and check it against what the import makes.", DeclareShow, true,
+     [](const CommandLine& l, std::ostream& out, std::ostream& err) {
+       return zembra_cli::RunShow(l.workbook, l.options, out, err);
+     }},
+    {"diff", "What changed between two TP files, by satellite.", DeclareDiff, true,
+     [](const CommandLine& l, std::ostream& out, std::ostream& err) {
+       return zembra_cli::RunDiff(l.workbook, l.other, l.options, out, err);
+     }},
     {"export", "Write a workbook that `build` turns back into the same TP file.", DeclareExport,
-     true},
+     true,
+     [](const CommandLine& l, std::ostream& out, std::ostream& err) {
+       return zembra_cli::RunExport(l.workbook, l.output, l.options, out, err);
+     }},
     {"new", "Start a workbook from published TP lists: the TPs of each --sat on the LNB's band.",
-     DeclareNew, false},
+     DeclareNew, false,
+     [](const CommandLine& l, std::ostream& out, std::ostream& err) {
+       return zembra_cli::RunNew(l.lists, l.satellites, l.lnb, l.output, out, err);
+     }},
 };
 
 const Command* CommandNamed(std::string_view name) {
@@ -244,18 +265,6 @@ void SetFooter(CLI::App& app) {
       "  zembra-tp new satellites.xml --sat 19.2E --sat 13E -o channels.xlsx\n"
       "  zembra-tp build --strict channels.xlsx -o channels.bin\n"
       "  zembra-tp diff old.bin channels.bin");
-}
-
-// The named command with what the command line gave it.
-int Dispatch(std::string_view name, const CommandLine& line, std::ostream& out, std::ostream& err) {
-  using namespace zembra_cli;
-  if (name == "build") return RunBuild(line.workbook, line.output, out, err, line.strict);
-  if (name == "check") return RunCheck(line.workbook, line.options.json, out, err, line.against);
-  if (name == "show") return RunShow(line.workbook, line.options, out, err);
-  if (name == "diff") return RunDiff(line.workbook, line.other, line.options, out, err);
-  if (name == "export") return RunExport(line.workbook, line.output, line.options, out, err);
-  if (name == "new") return RunNew(line.lists, line.satellites, line.lnb, line.output, out, err);
-  return RunCells(line.workbook, out, err);
 }
 
 // The texts ready: the locale's character set taken, the --charset known.
@@ -330,6 +339,6 @@ int RunCommand(int rawArgc, char** rawArgv, std::ostream& out) {
     return code == 0 ? 0 : zembra_cli::kUsageError;
   }
   if (!PrepareTexts(line, err)) return zembra_cli::kUsageError;
-  return Dispatch(app.get_subcommands().front()->get_name(), line, out, err);
+  return CommandNamed(app.get_subcommands().front()->get_name())->run(line, out, err);
 }
 }  // namespace

@@ -52,11 +52,12 @@ void ReadCandidates(const std::vector<fs::path>& candidates, const fs::path& nam
   std::uint64_t taken = 0;
   for (const fs::path& path : candidates) {
     std::error_code ec;
-    const std::uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    std::uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    if (ec) size = 0;  // the reader tells why
     // A file larger than any list is refused by the reader, unread, and
     // takes nothing from the others.
     const std::uint64_t counted =
-        size > kMaxListBytes ? 0 : std::max<std::uint64_t>(ec ? 0 : size, kListFileMinimum);
+        size > kMaxListBytes ? 0 : std::max<std::uint64_t>(size, kListFileMinimum);
     if (counted > kMaxListsBytes - taken) {
       ++beside.notRead;
       continue;
