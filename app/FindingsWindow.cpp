@@ -5,24 +5,38 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+namespace {
+
+// What kind of findings the window holds, a sentence for each mix: the TP
+// file loses something, or holds it but not all will work on the receiver
+// as meant, and whether the lists disagree too.
+wxString FoundText(const FindingsView& v) {
+  const wxString counts = ": " + v.counts + ".";
+  if (v.fileLoses) {
+    return (v.listsDisagree ? "the TP file will not hold all of it as written, and the lists "
+                              "disagree with it"
+                            : "the TP file will not hold all of it as written") +
+           counts;
+  }
+  if (v.otherFindings) {
+    return (v.listsDisagree ? "the TP file holds it as written, but not all of it will work on "
+                              "the receiver as meant, and the lists disagree with it"
+                            : "the TP file holds it as written, but not all of it will work on "
+                              "the receiver as meant") +
+           counts;
+  }
+  if (v.listsDisagree)
+    return "the TP file holds all of it as written, but the lists disagree with it" + counts;
+  return "nothing found that the TP file would not hold as written.";
+}
+
+}  // namespace
+
 FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
                                std::function<void(wxWindow*)> viewReport)
     : wxDialog(owner, wxID_ANY, "Zembra_TOOL: what the TP file will not hold", wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  // What kind of findings these are: the TP file loses something, the lists
-  // disagree, or both.
-  wxString found = "nothing found that the TP file would not hold as written.";
-  if (view.fileLoses && view.listsDisagree) {
-    found = "the TP file will not hold all of it as written, and the lists disagree with it: " +
-            view.counts + ".";
-  } else if (view.fileLoses) {
-    found = "the TP file will not hold all of it as written: " + view.counts + ".";
-  } else if (view.listsDisagree) {
-    found =
-        "the TP file holds all of it as written, but the lists disagree with it: " + view.counts +
-        ".";
-  }
-  wxString heading = view.workbook + "\nis imported; " + found;
+  wxString heading = view.workbook + "\nis imported; " + FoundText(view);
   if (!view.lists.empty()) heading += "\n" + view.lists;
   if (!view.reportProblem.empty()) heading += "\n" + view.reportProblem;
   m_headingText = heading;

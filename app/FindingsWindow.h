@@ -12,12 +12,14 @@ class wxTextCtrl;
 
 // What the window shows, already worded (UTF-8 for the toolkit).
 struct FindingsView {
-  wxString workbook;           // the workbook's path, as shown
-  wxString counts;             // "16 findings (3 name-truncated, ...)", empty for none
-  wxString lists;              // "Checked against: satellites.xml, 41 satellites.", or empty
-  wxString lines;              // one finding a line
-  bool fileLoses = false;      // findings of what the TP file will not hold as written
-  bool listsDisagree = false;  // findings against the lists
+  wxString workbook;  // the workbook's path, as shown
+  wxString counts;    // "16 findings (3 name-truncated, ...)", empty for none
+  wxString lists;     // "Checked against: satellites.xml, 41 satellites.", or empty
+  wxString lines;     // one finding a line
+  // The kinds of findings: of what the TP file will not hold as written, of
+  // what it holds but will not work on the receiver as meant, against the
+  // lists.
+  bool fileLoses = false, otherFindings = false, listsDisagree = false;
   bool reportWritten = false;
   wxString reportProblem;  // why the day's report is missing, or empty
 };

@@ -81,7 +81,7 @@ wxString ListsText(const reference::ListsBeside& beside) {
          text::Plural(beside.unusable.size() - kListsNamed, "more file", "more files") + ".");
   }
   if (beside.notRead > 0) {
-    line("Not read: " + text::Plural(beside.notRead, "more file", "more files") +
+    line("Not read: " + text::Plural(beside.notRead, "file", "files") +
          " in lists (the lists are read up to " + std::to_string(reference::kMaxListsBytes >> 20) +
          " MiB together).");
   }
@@ -252,8 +252,11 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   FindingsView view;
   view.workbook = Shown(m_workbookPath);
   view.counts = checker.Total() == 0 ? wxString() : wxString(checker.CountsText());
-  for (const checks::Finding& f : checker.Findings())
-    (checks::AgainstLists(f.kind) ? view.listsDisagree : view.fileLoses) = true;
+  for (const checks::Finding& f : checker.Findings()) {
+    (checks::AgainstLists(f.kind) ? view.listsDisagree
+     : checks::LosesData(f.kind)  ? view.fileLoses
+                                  : view.otherFindings) = true;
+  }
   view.lists = ListsText(beside);
   view.lines = FindingLines(checker);
   view.reportWritten = outcome.reportWritten();

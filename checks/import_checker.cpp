@@ -396,14 +396,12 @@ void ImportChecker::TellCapacity() {
 
 std::vector<WorkbookSatellite> ImportChecker::WorkbookSatellites(
     const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps) const {
-  // The import and this observer count the same rows; when they do not, the
-  // findings would land on the wrong lines.
-  if (satellitePlaces_.size() != satellites.size() || satelliteTexts_.size() != satellites.size() ||
-      tpPlaces_.size() != tps.size()) {
-    throw std::logic_error("the checks counted " + std::to_string(satellitePlaces_.size()) +
-                           " satellites and " + std::to_string(tpPlaces_.size()) +
-                           " TPs, the import " + std::to_string(satellites.size()) + " and " +
-                           std::to_string(tps.size()));
+  // CheckRecords found the places parallel to the records; the texts are kept
+  // beside them.
+  if (satelliteTexts_.size() != satellites.size()) {
+    throw std::logic_error("the checks kept the texts of " +
+                           std::to_string(satelliteTexts_.size()) +
+                           " satellites, the import made " + std::to_string(satellites.size()));
   }
   std::vector<WorkbookSatellite> placed;
   for (std::size_t k = 0; k < satellites.size(); ++k) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "rules/channel_rules.h"
@@ -86,7 +87,14 @@ void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vect
                   const std::vector<RecordPlace>& satellitePlaces,
                   const std::vector<RecordPlace>& tpPlaces,
                   const std::function<void(Finding)>& add) {
-  if (satellitePlaces.size() != satellites.size() || tpPlaces.size() != tps.size()) return;
+  // The import and the observer that placed them count the same rows; when
+  // they do not, every finding would land on the wrong line.
+  if (satellitePlaces.size() != satellites.size() || tpPlaces.size() != tps.size()) {
+    throw std::logic_error("the checks placed " + std::to_string(satellitePlaces.size()) +
+                           " satellites and " + std::to_string(tpPlaces.size()) +
+                           " TPs, the import made " + std::to_string(satellites.size()) + " and " +
+                           std::to_string(tps.size()));
+  }
   CheckNames(satellites, satellitePlaces, add);
   const std::size_t before = satellites.empty() ? tps.size() : satellites[0]->tpIndex();
   if (before > 0) {

@@ -16,7 +16,7 @@ struct RecordPlace {
   int line = 0;
 };
 
-// The places run parallel to the records.
+// The places run parallel to the records; std::logic_error when they do not.
 void CheckRecords(const std::vector<SatelliteInfo*>& satellites, const std::vector<TpInfo*>& tps,
                   const std::vector<RecordPlace>& satellitePlaces,
                   const std::vector<RecordPlace>& tpPlaces,

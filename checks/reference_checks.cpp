@@ -186,8 +186,8 @@ void CheckTp(const TpInfo& tp, const RecordPlace& place, std::uint32_t tolerance
          place.line,
          rules::kColumns[rules::kPolar],
          std::string(1, polarity),
-         written + ": the list has " + Thousandths(other->tp->frequencyKhz) + " only as " +
-             listPolarity +
+         written + (complete ? ": the list has " : ": the lists read have ") +
+             Thousandths(other->tp->frequencyKhz) + " only as " + listPolarity +
              (listPolarity != taken ? std::string(" (taken as ") + taken + ")" : "") + " (" +
              ListTpText(other->tp->frequencyKhz, listPolarity, other->tp->symbolRate) + ", " +
              Where(*other) + "); check the polarity",

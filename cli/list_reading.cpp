@@ -32,8 +32,8 @@ bool ReadFolder(const std::string& path, std::vector<reference::TpList>& lists, 
   for (const std::string& why : read.unusable)
     err << "zembra-tp: not used: " << platform::Printable(why) << '\n';
   if (read.notRead > 0) {
-    err << "zembra-tp: not read: " << text::Plural(read.notRead, "more file", "more files")
-        << " in '" << platform::Printable(path) << "' (the lists of a folder are read up to "
+    err << "zembra-tp: not read: " << text::Plural(read.notRead, "file", "files") << " in '"
+        << platform::Printable(path) << "' (the lists of a folder are read up to "
         << (reference::kMaxListsBytes >> 20) << " MiB together)\n";
   }
   complete = complete && read.Complete();

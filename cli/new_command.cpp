@@ -73,7 +73,8 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
   std::optional<reference::Lnb> lnb;  // none: per satellite, as its TPs need
   if (!ReadLnbOption(lnbText, lnb, err)) return kUsageError;
   std::vector<reference::TpList> listed;
-  if (const std::string* failed = ReadLists(lists, listed, err)) {
+  bool complete = true;  // false when a file of a folder is no list
+  if (const std::string* failed = ReadLists(lists, listed, err, &complete)) {
     if (reference::ReadLongitude(platform::WideFromNarrow(*failed))) {
       err << "zembra-tp: '" << platform::Printable(*failed)
           << "' is a longitude: give each satellite its own --sat (--sat 19.2E --sat 13E)\n";
@@ -96,7 +97,8 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
     done.push_back(*position);
     const auto chosen = reference::ChooseSatellite(listed, *position, lnb);
     if (!chosen) {
-      err << "zembra-tp: no satellite of the lists is at " << reference::LongitudeText(*position)
+      err << "zembra-tp: no satellite of the lists " << (complete ? "" : "read ") << "is at "
+          << reference::LongitudeText(*position)
           << Narrow(reference::NearestText(listed, *position)) << '\n';
       return kUsageError;
     }

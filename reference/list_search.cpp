@@ -46,10 +46,15 @@ NameIndex::NameIndex(const std::vector<TpList>& lists) {
 
 std::vector<const ListSatellite*> NameIndex::Find(const std::string& name, bool cut) const {
   std::vector<const ListSatellite*> found;
+  // Without the position its end may give, and whole: a list that places
+  // "Astra-2E" at 28.2E keeps the name whole.
   const std::string key = NameKey(SplitPosition(name).rest);
-  if (key.empty()) return found;
+  const std::string whole = NameKey(name);
+  const auto matches = [cut](const std::string& entry, const std::string& wanted) {
+    return !wanted.empty() && (entry == wanted || (cut && entry.starts_with(wanted)));
+  };
   for (const Entry& entry : entries_) {
-    if (entry.key == key || (cut && entry.key.starts_with(key))) found.push_back(entry.satellite);
+    if (matches(entry.key, key) || matches(entry.key, whole)) found.push_back(entry.satellite);
   }
   return found;
 }

@@ -46,8 +46,9 @@ std::vector<fs::path> Candidates(const fs::path& folder, std::vector<std::string
   return found;
 }
 
-// Reads the candidates while they fit into kMaxListsBytes together.
-void ReadCandidates(const std::vector<fs::path>& candidates, const fs::path& namesFrom,
+// Reads the candidates while they fit into kMaxListsBytes together; each
+// list is named relative to namesFrom, or as its path when that is null.
+void ReadCandidates(const std::vector<fs::path>& candidates, const fs::path* namesFrom,
                     ListsBeside& beside) {
   std::uint64_t taken = 0;
   for (const fs::path& path : candidates) {
@@ -66,7 +67,8 @@ void ReadCandidates(const std::vector<fs::path>& candidates, const fs::path& nam
     // A folder, a pipe or a device is refused by the reader, with why.
     try {
       beside.lists.push_back(ReadTpList(platform::NarrowFromNative(path)));
-      beside.names.push_back(platform::NarrowFromNative(path.lexically_relative(namesFrom)));
+      beside.names.push_back(
+          platform::NarrowFromNative(namesFrom ? path.lexically_relative(*namesFrom) : path));
     } catch (const ListError& e) {
       beside.unusable.push_back(e.what());
     } catch (const std::exception& e) {  // out of memory, a name the system cannot give
@@ -85,7 +87,7 @@ ListsBeside ReadListsBeside(const std::vector<fs::path>& folders) {
     const std::vector<fs::path> candidates = Candidates(folder, beside.unusable);
     if (candidates.empty() && beside.unusable.size() == problems) continue;
     beside.folder = folder;
-    ReadCandidates(candidates, folder, beside);
+    ReadCandidates(candidates, &folder, beside);
     break;
   }
   return beside;
@@ -94,7 +96,7 @@ ListsBeside ReadListsBeside(const std::vector<fs::path>& folders) {
 ListsBeside ReadListFolder(const fs::path& folder) {
   ListsBeside read;
   read.folder = folder;
-  ReadCandidates(FilesOf(folder, read.unusable), folder.parent_path(), read);
+  ReadCandidates(FilesOf(folder, read.unusable), nullptr, read);
   return read;
 }
 

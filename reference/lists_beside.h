@@ -37,9 +37,8 @@ inline constexpr std::uint64_t kListFileMinimum = 4096;
 
 ListsBeside ReadListsBeside(const std::vector<std::filesystem::path>& folders);
 
-// Every file of one folder (hidden ones left out), in name order, named
-// relative to its parent folder; a folder that cannot be read is told in
-// unusable.
+// Every file of one folder (hidden ones left out), in name order, each
+// named by its path; a folder that cannot be read is told in unusable.
 ListsBeside ReadListFolder(const std::filesystem::path& folder);
 
 }  // namespace reference

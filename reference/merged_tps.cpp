@@ -6,6 +6,15 @@ namespace reference {
 
 int MhzOf(std::uint32_t khz) { return static_cast<int>((khz + 500) / 1000); }
 
+namespace {
+
+// Notes on kept that entry, merged into it, gives another symbol rate.
+void Merge(MergedTp& kept, const ListTp& entry) {
+  if ((kept.tp->symbolRate + 500) / 1000 != (entry.symbolRate + 500) / 1000) ++kept.otherRates;
+}
+
+}  // namespace
+
 std::vector<MergedTp> MergeTps(const std::vector<const ListSatellite*>& satellites) {
   // Taken TPs by polarity and MHz. Each MHz holds one, so a look around a
   // frequency reads at most five.
@@ -14,17 +23,24 @@ std::vector<MergedTp> MergeTps(const std::vector<const ListSatellite*>& satellit
     for (const ListTp& tp : s->tps) {
       std::map<int, MergedTp>& same = taken[LinearOf(tp.polarisation) == 'V' ? 1 : 0];
       const int mhz = MhzOf(tp.frequencyKhz);
-      if (same.contains(mhz)) continue;
+      if (const auto at = same.find(mhz); at != same.end()) {
+        Merge(at->second, tp);
+        continue;
+      }
       const int reach = static_cast<int>(kSameTpKhz / 1000);
-      bool known = false;
-      for (auto at = same.lower_bound(mhz - reach); at != same.end() && at->first <= mhz + reach;
-           ++at) {
+      MergedTp* known = nullptr;
+      for (auto at = same.lower_bound(mhz - reach);
+           known == nullptr && at != same.end() && at->first <= mhz + reach; ++at) {
         const std::uint32_t other = at->second.tp->frequencyKhz;
         const std::uint32_t apart =
             other > tp.frequencyKhz ? other - tp.frequencyKhz : tp.frequencyKhz - other;
-        known = known || (at->second.satellite != s && apart <= kSameTpKhz);
+        if (at->second.satellite != s && apart <= kSameTpKhz) known = &at->second;
       }
-      if (!known) same.emplace(mhz, MergedTp{&tp, s});
+      if (known != nullptr) {
+        Merge(*known, tp);
+      } else {
+        same.emplace(mhz, MergedTp{&tp, s, 0});
+      }
     }
   }
   std::vector<MergedTp> merged;

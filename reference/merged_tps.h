@@ -20,6 +20,9 @@ int MhzOf(std::uint32_t khz);
 struct MergedTp {
   const ListTp* tp;
   const ListSatellite* satellite;  // the list entry it comes from
+  // Entries merged into it that give another symbol rate (in kS/s, as the
+  // receiver keeps it): the lists disagree, and tp's rate is the one kept.
+  std::size_t otherRates = 0;
 };
 
 // Horizontal (H, L) first, then vertical (V, R), each by frequency.

@@ -50,6 +50,7 @@ ChosenSatellite Take(const std::vector<MergedTp>& tps, const Lnb& lnb) {
       ++chosen.outOfRange;
     } else {
       chosen.tps.push_back({mhz, LinearOf(merged.tp->polarisation), rate});
+      chosen.otherRates += merged.otherRates;
     }
   }
   return chosen;

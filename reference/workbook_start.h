@@ -41,6 +41,9 @@ struct ChosenSatellite {
   std::vector<ChosenTp> tps;   // by frequency, then polarity; one per frequency and polarity
   std::size_t outOfRange = 0;  // on the band, outside the receiver's ranges
   std::size_t offBand = 0;     // not on the LNB's band
+  // Entries of the lists given again for one of tps with another symbol
+  // rate: the first is written.
+  std::size_t otherRates = 0;
   // The tps in runs of 20, each under a name no row has taken yet, as the
   // TP file keeps names: "Turksat", "Turksat 2", ... The names are added
   // to taken.

@@ -265,6 +265,14 @@ TEST_F(ReferenceChecks, FoundByNameAsWorkbooksWriteIt) {
         << c.name << "\n"
         << out_.str();
   }
+  // A list that places "Astra-2E" elsewhere keeps the name whole, and finds it.
+  const std::string list = (dir_.path() / "astra2e.xml").string();
+  std::ofstream(list) << "<satellites><sat name='Astra-2E' position='282'><transponder "
+                         "frequency='11778000' symbol_rate='27500000' polarization='1'/></sat>"
+                         "</satellites>";
+  Check(Workbook({{"#Astra-2E", "unknown", "9750", "10600"}, {"", "11778", "27500", "V"}}),
+        {{list}});
+  EXPECT_EQ(out_.str().find("satellite-not-in-list"), std::string::npos) << out_.str();
 }
 
 // A list whose names run on: every message names them in a line.
@@ -509,7 +517,7 @@ TEST_F(ReferenceChecks, AListNotReadMakesNoClaimOfWhatTheListsLack) {
   EXPECT_EQ(read.notRead, 1u);
   EXPECT_FALSE(read.Complete());
   EXPECT_EQ(Check(book, {{folder.string()}}), zembra_cli::kUsageError);
-  EXPECT_NE(err_.str().find("zembra-tp: not read: 1 more file in '" + folder.string() + "'"),
+  EXPECT_NE(err_.str().find("zembra-tp: not read: 1 file in '" + folder.string() + "'"),
             std::string::npos)
       << err_.str();
   EXPECT_EQ(out_.str().find("not-in-list"), std::string::npos) << out_.str();
@@ -523,8 +531,10 @@ TEST_F(ReferenceChecks, AListNotReadMakesNoClaimOfWhatTheListsLack) {
 // What new says of a satellite: with none, one and many TPs of the lists
 // usable, and more of them off the band or out of the receiver's ranges.
 TEST(NewMessages, NoneOneAndManyUsableTps) {
-  const auto chosen = [](std::size_t usable, std::size_t offBand, std::size_t outOfRange) {
+  const auto chosen = [](std::size_t usable, std::size_t offBand, std::size_t outOfRange,
+                         std::size_t otherRates = 0) {
     reference::ChosenSatellite c;
+    c.otherRates = otherRates;
     c.lnb = {9750, 10600};
     c.name = "Astra";
     c.tps.resize(usable, {11778, 'V', 27500});
@@ -545,6 +555,12 @@ TEST(NewMessages, NoneOneAndManyUsableTps) {
        "19.2E 'Astra': 25 TPs on the band of the LNB 9750/10600 (2 more outside the receiver's "
        "ranges); 3 more TPs of the lists there off that band need another LNB; in 2 satellite "
        "rows of at most 20 TPs, as the TP file keeps them\n"},
+      {chosen(2, 0, 0, 1), 1,
+       "19.2E 'Astra': 2 TPs on the band of the LNB 9750/10600; 1 more entry of the lists gives "
+       "one of them another symbol rate: the first list's is written\n"},
+      {chosen(2, 0, 0, 3), 1,
+       "19.2E 'Astra': 2 TPs on the band of the LNB 9750/10600; 3 more entries of the lists give "
+       "some of them other symbol rates: the first list's are written\n"},
   };
   for (const auto& c : used)
     EXPECT_EQ(zembra_cli::ChosenSatelliteText(c.satellite, 192, c.rows), c.says);
@@ -568,6 +584,35 @@ TEST(NewMessages, NoneOneAndManyUsableTps) {
   };
   for (const auto& c : none)
     EXPECT_EQ(zembra_cli::NoUsableTpText(c.satellite, -110, c.asked), c.says);
+}
+
+}  // namespace
+
+namespace {
+
+// A list that gives one TP twice with two symbol rates (the public Amos-4w
+// table does): the first is written, and new says so.
+TEST_F(ReferenceChecks, NewTellsATpGivenAgainWithAnotherSymbolRate) {
+  const std::string list = (dir_.path() / "Amos-4.0W").string();
+  std::ofstream(list) << "[A]\n\tFREQUENCY = 10722000\n\tPOLARIZATION = VERTICAL\n"
+                         "\tSYMBOL_RATE = 27500000\n"
+                         "[B]\n\tFREQUENCY = 10722000\n\tPOLARIZATION = VERTICAL\n"
+                         "\tSYMBOL_RATE = 30000000\n"
+                         "[C]\n\tFREQUENCY = 10758000\n\tPOLARIZATION = VERTICAL\n"
+                         "\tSYMBOL_RATE = 27500000\n";
+  const std::string book = (dir_.path() / "new.xlsx").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(zembra_cli::RunNew({list}, {"4W"}, std::nullopt, book, out, err), zembra_cli::kOk)
+      << err.str();
+  EXPECT_NE(out.str().find("'Amos': 2 TPs on the band of the LNB 9750/10600; 1 more entry of "
+                           "the lists gives one of them another symbol rate: the first list's "
+                           "is written\n"),
+            std::string::npos)
+      << out.str();
+  std::ostringstream cells;
+  zembra_cli::RunCells(book, cells, err);
+  EXPECT_NE(cells.str().find("\t10722.00000000\t27500.00000000\tV"), std::string::npos)
+      << cells.str();
 }
 
 }  // namespace

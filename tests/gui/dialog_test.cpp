@@ -340,6 +340,21 @@ TEST_F(DialogTest, ASecondGoodImportReplacesTheImage) {
   EXPECT_EQ(Image(), ImageBytes({{9750, 10600, 0, 1, "B"}}, {{10729, 'V', 22000}}));
 }
 
+// Findings of what the TP file holds but the receiver will not use as meant
+// are told as such, not as data the TP file loses.
+TEST_F(DialogTest, TheHeadingTellsWhatKindOfFindingsTheWindowHolds) {
+  const std::string book = Book("twice.xlsx", {{"S",
+                                                {{"#A", "19.2E", "9750", "10600"},
+                                                 {"", "10729", "22000", "V"},
+                                                 {"", "10729", "22000", "V"}}}});
+  EXPECT_TRUE(Open(book, {kCloseFindings}).empty());
+  ASSERT_EQ(findings_.size(), 1u);
+  EXPECT_EQ(findings_[0].heading,
+            book +
+                "\nis imported; the TP file holds it as written, but not all of it will work on "
+                "the receiver as meant: 1 finding (1 tp-duplicate).");
+}
+
 // A workbook with report entries: the findings window holds them (and
 // every other finding) and offers the report.
 TEST_F(DialogTest, AGoodImportWithReportEntriesShowsTheFindingsAndOffersTheReport) {
