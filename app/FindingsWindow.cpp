@@ -38,6 +38,8 @@ FindingsWindow::FindingsWindow(wxWindow* owner, const FindingsView& view,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   wxString heading = view.workbook + "\nis imported; " + FoundText(view);
   if (!view.lists.empty()) heading += "\n" + view.lists;
+  // Where the report is, also for a desktop that cannot show it.
+  if (view.reportWritten) heading += "\nThe report: " + view.reportPath;
   if (!view.reportProblem.empty()) heading += "\n" + view.reportProblem;
   m_headingText = heading;
   m_heading = new wxStaticText(this, wxID_ANY, wxEmptyString);

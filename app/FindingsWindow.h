@@ -21,6 +21,7 @@ struct FindingsView {
   // lists.
   bool fileLoses = false, otherFindings = false, listsDisagree = false;
   bool reportWritten = false;
+  wxString reportPath;     // where the day's report is, when written
   wxString reportProblem;  // why the day's report is missing, or empty
 };
 

@@ -104,28 +104,29 @@ wxString FindingLines(const checks::ImportChecker& checker) {
   return lines;
 }
 
-// At most this many of a failed import's report entries are shown in its box.
-constexpr std::size_t kEntriesShown = 5;
+// At most this many findings of a failed import are shown in its box.
+constexpr std::size_t kFindingsShown = 5;
 
-// Why an import failed, from its report entries: the box says it, so that
-// an operator with no program for the report still reads the reason.
-wxString FailureReason(const ImportOutcome& outcome) {
-  // The errors first: warnings before them do not hide why it failed.
-  std::vector<const ReportedEntry*> entries;
-  for (const ReportedEntry& e : outcome.entries) entries.push_back(&e);
-  std::stable_partition(entries.begin(), entries.end(),
-                        [](const ReportedEntry* e) { return e->level == CLogStd::LevelError; });
+// Why an import failed, as zembra-tp check tells it (each report entry with
+// its sheet, line and what to do), the report's entries first: the box says
+// it, so that an operator with no program for the report still reads why.
+wxString FailureReason(const checks::ImportChecker& checker, const ImportOutcome& outcome) {
+  std::vector<const checks::Finding*> findings;
+  for (const checks::Finding& f : checker.Findings()) findings.push_back(&f);
+  std::stable_partition(findings.begin(), findings.end(), [](const checks::Finding* f) {
+    return f->kind == checks::FindingKind::Report;
+  });
   wxString reason;
-  for (std::size_t k = 0; k < entries.size() && k < kEntriesShown; ++k) {
-    wxString entry = Shown(entries[k]->message);
-    entry.Replace("\r\n", "\n");
-    entry.Trim();
-    reason += (reason.empty() ? "" : "\n") + entry;
+  for (std::size_t k = 0; k < findings.size() && k < kFindingsShown; ++k) {
+    wxString text = Shown(checks::FindingText(*findings[k]));
+    text.Replace("\r\n", "\n");
+    text.Trim();
+    reason += (reason.empty() ? "" : "\n\n") + text;  // apart, as in the findings window
   }
-  if (outcome.entryCount > kEntriesShown) {
+  if (checker.Total() > kFindingsShown) {
     reason += "\n" + wxString::Format(
-                         "(%s more in the report)",
-                         text::Plural(outcome.entryCount - kEntriesShown, "entry", "entries"));
+                         "(and %s more)",
+                         text::Plural(checker.Total() - kFindingsShown, "finding", "findings"));
   }
   if (outcome.reportWritten())
     reason += (reason.empty() ? "" : "\n\n") + ("The report: " + Shown(outcome.reportPath));
@@ -194,9 +195,9 @@ int COrvaneDlg::ShowMessage(const std::string& file, const wxString& text, const
 // Asks whether to view the report, with the reason below the question;
 // when the report could not be written, or the desktop cannot show it,
 // says so instead of doing nothing visible.
-void COrvaneDlg::OfferReport(const wxString& question, const ImportOutcome& outcome, long icon) {
+void COrvaneDlg::OfferReport(const wxString& question, const wxString& reason,
+                             const ImportOutcome& outcome, long icon) {
   const wxString caption = icon == wxICON_ERROR ? "error" : "warning";
-  const wxString reason = FailureReason(outcome);
   if (!outcome.reportFailure.empty()) {
     const wxString head = question.BeforeFirst(',');
     ShowMessage(m_workbookPath,
@@ -231,8 +232,8 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   const ImportOutcome outcome = ImportWorkbook(m_workbookPath, m_image, &checker);
   beside.lists = std::move(lists.lists);
   if (!outcome.good) {
-    OfferReport("Import excel file failed, do you want to view the error report?", outcome,
-                wxICON_ERROR);
+    OfferReport("Import excel file failed, do you want to view the error report?",
+                FailureReason(checker, outcome), outcome, wxICON_ERROR);
     return;
   }
   if (!outcome.imageBuilt) {
@@ -260,6 +261,7 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   view.lists = ListsText(beside);
   view.lines = FindingLines(checker);
   view.reportWritten = outcome.reportWritten();
+  view.reportPath = Shown(outcome.reportPath);
   if (!outcome.reportFailure.empty())
     view.reportProblem = "The report could not be written: " + Shown(outcome.reportFailure);
   FindingsWindow window(this, view, [this](wxWindow* owner) { ShowReport(owner); });

@@ -260,9 +260,9 @@ TEST_F(DialogTest, AFailedImportOffersTheReport) {
   auto shown = Open(bad, {wxID_NO});
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].message, bad + "\n\n" + kFailed);
-  // The reason, from the report, and where the report is: an operator with
-  // no program for it still reads why.
-  EXPECT_NE(shown[0].details.find("line[2]"), std::string::npos) << shown[0].details;
+  // The reason, as check tells it, and where the report is: an operator
+  // with no program for the report still reads why.
+  EXPECT_NE(shown[0].details.find("line 2 of 'S': "), std::string::npos) << shown[0].details;
   EXPECT_NE(shown[0].details.find("\n\nThe report: " + CLogStd::GetReportPath()), std::string::npos)
       << shown[0].details;
   EXPECT_EQ(shown[0].caption, "error");
@@ -368,7 +368,8 @@ TEST_F(DialogTest, AGoodImportWithReportEntriesShowsTheFindingsAndOffersTheRepor
   EXPECT_EQ(findings_[0].heading,
             book +
                 "\nis imported; the TP file will not hold all of it as written: 1 finding "
-                "(1 tp-limit).");
+                "(1 tp-limit).\nThe report: " +
+                CLogStd::GetReportPath());
   EXPECT_NE(findings_[0].lines.find("tp-limit: line 23 of 'S': 1 TP past the 20th of the "
                                     "satellite on line 2 of 'S' (line 23) is not written"),
             std::string::npos)
