@@ -108,14 +108,13 @@ wxString FindingLines(const checks::ImportChecker& checker) {
 constexpr std::size_t kFindingsShown = 5;
 
 // Why an import failed, as zembra-tp check tells it (each report entry with
-// its sheet, line and what to do), the report's entries first: the box says
-// it, so that an operator with no program for the report still reads why.
+// its sheet, line and what to do), its errors first: the box says it, so
+// that an operator with no program for the report still reads why.
 wxString FailureReason(const checks::ImportChecker& checker, const ImportOutcome& outcome) {
   std::vector<const checks::Finding*> findings;
   for (const checks::Finding& f : checker.Findings()) findings.push_back(&f);
-  std::stable_partition(findings.begin(), findings.end(), [](const checks::Finding* f) {
-    return f->kind == checks::FindingKind::Report;
-  });
+  std::stable_partition(findings.begin(), findings.end(),
+                        [](const checks::Finding* f) { return f->fails; });
   wxString reason;
   for (std::size_t k = 0; k < findings.size() && k < kFindingsShown; ++k) {
     wxString text = Shown(checks::FindingText(*findings[k]));
@@ -254,9 +253,9 @@ void COrvaneDlg::OnOpenClicked(wxCommandEvent&) {
   view.workbook = Shown(m_workbookPath);
   view.counts = checker.Total() == 0 ? wxString() : wxString(checker.CountsText());
   for (const checks::Finding& f : checker.Findings()) {
-    (checks::AgainstLists(f.kind) ? view.listsDisagree
-     : checks::LosesData(f.kind)  ? view.fileLoses
-                                  : view.otherFindings) = true;
+    (checks::AgainstLists(f.kind)    ? view.listsDisagree
+     : checks::HeldAsWritten(f.kind) ? view.otherFindings
+                                     : view.fileLoses) = true;
   }
   view.lists = ListsText(beside);
   view.lines = FindingLines(checker);

@@ -32,7 +32,7 @@ class COrvaneDlg : public wxDialog {
   // The same about a file: its path on the first line.
   int ShowMessage(const std::string& file, const wxString& text, const wxString& caption,
                   long style, const wxString& details = {});
-  // reason, when given, is shown below the question.
+  // reason is shown below the question.
   void OfferReport(const wxString& question, const wxString& reason, const ImportOutcome& outcome,
                    long icon);
   // Opens today's report, or says (in a box owned by owner) why it cannot.

@@ -58,6 +58,20 @@ bool LosesData(FindingKind kind) {
   }
 }
 
+bool HeldAsWritten(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::TpDuplicate:
+    case FindingKind::TpConflict:
+    case FindingKind::TpWithoutSatellite:
+    case FindingKind::SatelliteWithoutTp:
+    case FindingKind::Tuning:
+    case FindingKind::EmptyRows:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool AgainstLists(FindingKind kind) {
   switch (kind) {
     case FindingKind::SatelliteNotInList:

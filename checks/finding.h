@@ -36,6 +36,11 @@ const char* KindName(FindingKind kind);
 // True for data that the TP file will not hold as the workbook writes it:
 // cut names, equal names, dropped TPs and rows, numbers read in part.
 bool LosesData(FindingKind kind);
+// True for data that the TP file holds as the workbook writes it, but that
+// the receiver will not use as meant: a TP given twice or with two symbol
+// rates, TPs without a satellite or a satellite without TPs, a frequency no
+// tuner takes, a long run of empty rows.
+bool HeldAsWritten(FindingKind kind);
 // True for the kinds found against published TP lists: the list and the
 // workbook disagree, and the TP file holds what the workbook writes.
 bool AgainstLists(FindingKind kind);
@@ -58,6 +63,7 @@ struct Finding {
   CString value;                  // the text found, or empty
   CString message;                // what the import made of it and what to do
   std::vector<ListEntry> list{};  // the list's TPs it compares with
+  bool fails = false;             // an error of the import, not a warning: it fails it
 };
 
 // "line 7 of 'Ku band': " + the message, as zembra-tp and the dialog tell

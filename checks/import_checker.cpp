@@ -8,6 +8,7 @@
 #include "checks/name_code_page.h"
 #include "checks/number_reading.h"
 #include "platform/codepage.h"
+#include "report/LogStd.h"
 #include "rules/channel_rules.h"
 #include "text/plural.h"
 #include "workbook/ascii.h"
@@ -218,6 +219,7 @@ Finding ImportChecker::RowFinding(const BrokenRule& broken) const {
   const CString text = WithoutTrailingZeros(broken.found);
   const CString column = rules::kColumns[broken.column];
   Finding finding{FindingKind::Report, sheets_[table_], broken.line, column, text, {}};
+  finding.fails = !rules::IsWarning(broken.rule);
   if (broken.rule == rules::Rule::EmptyValue) {
     finding.message = column + " is empty: the row is skipped";
     return finding;
@@ -261,12 +263,14 @@ void ImportChecker::RuleBroken(const BrokenRule& broken) {
   Add(std::move(finding));
 }
 
-void ImportChecker::Entry(std::int32_t /*level*/, const CString& message) {
+void ImportChecker::Entry(std::int32_t level, const CString& message) {
   if (inRow_) return;  // a row's entries come as RuleBroken
   // One line a finding: "Description: ...\r\n Message:..." goes on one line.
   CString oneLine = message;
   for (std::size_t at; (at = oneLine.find("\r\n")) != CString::npos;) oneLine.erase(at, 2);
-  Add({FindingKind::Report, started_ ? sheets_[table_] : CString(), 0, {}, {}, oneLine});
+  Finding finding{FindingKind::Report, started_ ? sheets_[table_] : CString(), 0, {}, {}, oneLine};
+  finding.fails = level == CLogStd::LevelError;
+  Add(std::move(finding));
 }
 
 void ImportChecker::CheckNumber(int column) {
@@ -430,9 +434,22 @@ void ImportChecker::ImportEnded(bool good, const std::vector<SatelliteInfo*>& sa
   }
   if (good) {
     const auto add = [this](Finding finding) { Add(std::move(finding)); };
-    CheckRecords(satellites, tps, satellitePlaces_, tpPlaces_, add);
-    if (lists_ != nullptr) {
-      summaries_ = CheckAgainstLists(*lists_, WorkbookSatellites(satellites, tps), add);
+    // The checks' own count of the records disagrees with the import's: a
+    // fault of this program, told as a finding rather than ending it; the
+    // TP file is the import's alone.
+    try {
+      CheckRecords(satellites, tps, satellitePlaces_, tpPlaces_, add);
+      if (lists_ != nullptr) {
+        summaries_ = CheckAgainstLists(*lists_, WorkbookSatellites(satellites, tps), add);
+      }
+    } catch (const std::logic_error& e) {
+      Add({FindingKind::Report,
+           {},
+           0,
+           {},
+           {},
+           CString("the checks could not place their findings (") + e.what() +
+               "); this is a fault of the program: please report it"});
     }
   }
   // Sheet by sheet in workbook order, line by line; findings about the

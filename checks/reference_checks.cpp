@@ -186,7 +186,7 @@ void CheckTp(const TpInfo& tp, const RecordPlace& place, std::uint32_t tolerance
          place.line,
          rules::kColumns[rules::kPolar],
          std::string(1, polarity),
-         written + (complete ? ": the list has " : ": the lists read have ") +
+         written + (complete ? ": the list has " : ": the lists have ") +
              Thousandths(other->tp->frequencyKhz) + " only as " + listPolarity +
              (listPolarity != taken ? std::string(" (taken as ") + taken + ")" : "") + " (" +
              ListTpText(other->tp->frequencyKhz, listPolarity, other->tp->symbolRate) + ", " +

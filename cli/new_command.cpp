@@ -73,7 +73,7 @@ int RunNew(const std::vector<std::string>& lists, const std::vector<std::string>
   std::optional<reference::Lnb> lnb;  // none: per satellite, as its TPs need
   if (!ReadLnbOption(lnbText, lnb, err)) return kUsageError;
   std::vector<reference::TpList> listed;
-  bool complete = true;  // false when a file of a folder is no list
+  bool complete = true;  // false when a file of a folder is no list, or is not read
   if (const std::string* failed = ReadLists(lists, listed, err, &complete)) {
     if (reference::ReadLongitude(platform::WideFromNarrow(*failed))) {
       err << "zembra-tp: '" << platform::Printable(*failed)

@@ -29,12 +29,9 @@ std::string ChosenSatelliteText(const reference::ChosenSatellite& chosen, int po
             text::PluralForm(chosen.offBand, "needs", "need") + " another LNB";
   }
   if (chosen.otherRates != 0) {
-    said += "; " + text::PluralForm(chosen.otherRates,
-                                    "1 more entry of the lists gives one of them another symbol "
-                                    "rate: the first list's is written",
-                                    std::to_string(chosen.otherRates) +
-                                        " more entries of the lists give some of them other "
-                                        "symbol rates: the first list's are written");
+    said += "; " + text::Plural(chosen.otherRates, "entry", "entries") + " of the lists " +
+            text::PluralForm(chosen.otherRates, "gives", "give") +
+            " a TP taken another symbol rate; the first given is written";
   }
   if (satelliteRows > 1) {
     said += "; in " + std::to_string(satelliteRows) + " satellite rows of at most " +

@@ -18,8 +18,9 @@ std::vector<const ListSatellite*> SatellitesAt(const std::vector<TpList>& lists,
 class NameIndex {
  public:
   explicit NameIndex(const std::vector<TpList>& lists);
-  // A name (UTF-8) that the TP file may have cut (cut) also finds the
-  // names that begin as it does.
+  // A name (UTF-8), with and without the position its end may give ("Astra-2E"
+  // is found as a list keeps it whole); one that the TP file may have cut
+  // (cut) also finds the names that begin as it does.
   std::vector<const ListSatellite*> Find(const std::string& name, bool cut) const;
 
  private:

@@ -16,8 +16,10 @@
 namespace reference {
 
 struct ListsBeside {
-  std::filesystem::path folder;       // where they were found; empty when nowhere
-  std::vector<std::string> names;     // of each list read, in the folder ("lists/x.conf"), narrow
+  std::filesystem::path folder;  // where they were found; empty when nowhere
+  // Of each list read, narrow: in the folder ("lists/x.conf"), or its path
+  // for ReadListFolder.
+  std::vector<std::string> names;
   std::vector<TpList> lists;          // the lists read, parallel to names
   std::vector<std::string> unusable;  // why each other file is no list (ListError's text)
   std::size_t notRead = 0;            // files past kMaxListsBytes, not read

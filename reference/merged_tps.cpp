@@ -5,12 +5,15 @@
 namespace reference {
 
 int MhzOf(std::uint32_t khz) { return static_cast<int>((khz + 500) / 1000); }
+int KsOf(std::uint32_t symbolsPerSecond) {
+  return static_cast<int>((symbolsPerSecond + 500) / 1000);
+}
 
 namespace {
 
 // Notes on kept that entry, merged into it, gives another symbol rate.
 void Merge(MergedTp& kept, const ListTp& entry) {
-  if ((kept.tp->symbolRate + 500) / 1000 != (entry.symbolRate + 500) / 1000) ++kept.otherRates;
+  if (KsOf(kept.tp->symbolRate) != KsOf(entry.symbolRate)) ++kept.otherRates;
 }
 
 }  // namespace
@@ -28,13 +31,18 @@ std::vector<MergedTp> MergeTps(const std::vector<const ListSatellite*>& satellit
         continue;
       }
       const int reach = static_cast<int>(kSameTpKhz / 1000);
+      // The nearest taken from another list entry within reach is this TP.
       MergedTp* known = nullptr;
-      for (auto at = same.lower_bound(mhz - reach);
-           known == nullptr && at != same.end() && at->first <= mhz + reach; ++at) {
+      std::uint32_t nearest = kSameTpKhz;
+      for (auto at = same.lower_bound(mhz - reach); at != same.end() && at->first <= mhz + reach;
+           ++at) {
         const std::uint32_t other = at->second.tp->frequencyKhz;
         const std::uint32_t apart =
             other > tp.frequencyKhz ? other - tp.frequencyKhz : tp.frequencyKhz - other;
-        if (at->second.satellite != s && apart <= kSameTpKhz) known = &at->second;
+        if (at->second.satellite != s && apart <= nearest) {
+          known = &at->second;
+          nearest = apart;
+        }
       }
       if (known != nullptr) {
         Merge(*known, tp);

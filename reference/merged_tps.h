@@ -16,6 +16,8 @@ inline constexpr std::uint32_t kSameTpKhz = 2000;
 
 // The receiver's whole MHz of a frequency in kHz (12551.5 MHz is 12552).
 int MhzOf(std::uint32_t khz);
+// The receiver's whole kS/s of a symbol rate in S/s.
+int KsOf(std::uint32_t symbolsPerSecond);
 
 struct MergedTp {
   const ListTp* tp;

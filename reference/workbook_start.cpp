@@ -43,7 +43,7 @@ ChosenSatellite Take(const std::vector<MergedTp>& tps, const Lnb& lnb) {
   chosen.lnb = lnb;
   for (const MergedTp& merged : tps) {
     const int mhz = MhzOf(merged.tp->frequencyKhz);
-    const int rate = static_cast<int>((merged.tp->symbolRate + 500) / 1000);  // kS/s
+    const int rate = KsOf(merged.tp->symbolRate);
     if (!lnb.Takes(mhz)) {
       ++chosen.offBand;
     } else if (!rules::kTpFrequency.Holds(mhz) || !rules::kTpSymbolRate.Holds(rate)) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "checks/import_checker.h"
 #include "checks/number_reading.h"
 #include "checks/record_checks.h"
 #include "cli/commands.h"
@@ -370,6 +371,20 @@ TEST_F(ImportChecks, TheExamplesAreClean) {
   for (const char* name : {"channels.xlsx", "channels.xls", "channels.ods"}) {
     EXPECT_EQ(Check(std::string(ZEMBRA_EXAMPLES) + "/" + name), zembra_cli::kOk) << out_.str();
   }
+}
+
+// Records the checks did not see placed (a fault of the program, not of the
+// workbook) are told as a finding; nothing ends the program.
+TEST(ImportCheckerFaults, ACountThatDisagreesIsAFindingNotAnEnd) {
+  checks::ImportChecker checker("book.xlsx");
+  SatelliteInfo satellite;
+  std::vector<SatelliteInfo*> satellites = {&satellite};
+  checker.ImportEnded(true, satellites, {});
+  ASSERT_EQ(checker.Findings().size(), 1u);
+  EXPECT_NE(checker.Findings()[0].message.find("the checks placed 0 satellites and 0 TPs, the "
+                                               "import made 1 and 0"),
+            std::string::npos)
+      << checker.Findings()[0].message;
 }
 
 TEST(NumberReading, SaysWhatStrtolDrops) {

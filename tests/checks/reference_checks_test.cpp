@@ -446,10 +446,6 @@ TEST_F(ReferenceChecks, NewWorkbookBuildsAndChecksCleanAgainstItsList) {
   EXPECT_NE(out_.str().find("2 satellites, 6 TPs"), std::string::npos) << out_.str();
 }
 
-}  // namespace
-
-namespace {
-
 // A folder of the public dvb-s tables' count and size is read whole, as
 // the dialog reads its "lists", and a workbook that new starts from any one
 // table, the last in name order too, checks clean against them all.
@@ -556,11 +552,11 @@ TEST(NewMessages, NoneOneAndManyUsableTps) {
        "ranges); 3 more TPs of the lists there off that band need another LNB; in 2 satellite "
        "rows of at most 20 TPs, as the TP file keeps them\n"},
       {chosen(2, 0, 0, 1), 1,
-       "19.2E 'Astra': 2 TPs on the band of the LNB 9750/10600; 1 more entry of the lists gives "
-       "one of them another symbol rate: the first list's is written\n"},
+       "19.2E 'Astra': 2 TPs on the band of the LNB 9750/10600; 1 entry of the lists gives a TP "
+       "taken another symbol rate; the first given is written\n"},
       {chosen(2, 0, 0, 3), 1,
-       "19.2E 'Astra': 2 TPs on the band of the LNB 9750/10600; 3 more entries of the lists give "
-       "some of them other symbol rates: the first list's are written\n"},
+       "19.2E 'Astra': 2 TPs on the band of the LNB 9750/10600; 3 entries of the lists give a TP "
+       "taken another symbol rate; the first given is written\n"},
   };
   for (const auto& c : used)
     EXPECT_EQ(zembra_cli::ChosenSatelliteText(c.satellite, 192, c.rows), c.says);
@@ -586,10 +582,6 @@ TEST(NewMessages, NoneOneAndManyUsableTps) {
     EXPECT_EQ(zembra_cli::NoUsableTpText(c.satellite, -110, c.asked), c.says);
 }
 
-}  // namespace
-
-namespace {
-
 // A list that gives one TP twice with two symbol rates (the public Amos-4w
 // table does): the first is written, and new says so.
 TEST_F(ReferenceChecks, NewTellsATpGivenAgainWithAnotherSymbolRate) {
@@ -604,9 +596,9 @@ TEST_F(ReferenceChecks, NewTellsATpGivenAgainWithAnotherSymbolRate) {
   std::ostringstream out, err;
   ASSERT_EQ(zembra_cli::RunNew({list}, {"4W"}, std::nullopt, book, out, err), zembra_cli::kOk)
       << err.str();
-  EXPECT_NE(out.str().find("'Amos': 2 TPs on the band of the LNB 9750/10600; 1 more entry of "
-                           "the lists gives one of them another symbol rate: the first list's "
-                           "is written\n"),
+  EXPECT_NE(out.str().find("'Amos': 2 TPs on the band of the LNB 9750/10600; 1 entry of the "
+                           "lists gives a TP taken another symbol rate; the first given is "
+                           "written\n"),
             std::string::npos)
       << out.str();
   std::ostringstream cells;

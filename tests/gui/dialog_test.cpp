@@ -278,6 +278,14 @@ TEST_F(DialogTest, AFailedImportOffersTheReport) {
   EXPECT_EQ(shown[0].message, "There is no TP data to save, please open a valid Excel file first!");
   EXPECT_EQ(shown[0].caption, "Error");
   EXPECT_EQ(tpFileChoices_, 0);
+  // The error first, however many warnings come before it.
+  std::vector<ChannelRow> rows = {{"#A", "19.2E", "9750", "10600"}};
+  for (int i = 0; i < 6; ++i) rows.push_back({"", "", "27500", "V"});
+  rows.push_back({"", "11778", "27500", "X"});
+  const auto warned = Open(Book("warned.xlsx", {{"S", rows}}), {wxID_NO});
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].details.find("line 9 of 'S': Polar(LocalFre2) \"X\" is not H or V"), 0u)
+      << warned[0].details;
 }
 
 TEST_F(DialogTest, AReportThatCannotBeShownOrWrittenIsNeverAnOfferThatDoesNothing) {

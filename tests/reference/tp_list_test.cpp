@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "reference/lnb.h"
 #include "reference/longitude.h"
+#include "reference/merged_tps.h"
 #include "reference/tp_list.h"
 #include "reference/workbook_start.h"
 #include "support/posix_only.h"
@@ -425,6 +426,28 @@ TEST(WorkbookStart, LnbOptionsAreReadWithTheirRanges) {
   EXPECT_EQ(reference::ReadLnb("9750,10600")->lo1, 9750);
   for (const char* refused : {"9750", "4294977046,10600", "9750,-10600", "9750,1e4", "x,y", ""})
     EXPECT_FALSE(reference::ReadLnb(refused)) << refused;
+}
+
+}  // namespace
+
+namespace {
+
+// A TP that lists give within 2 MHz of each other is one, the first list's;
+// an entry that gives it another symbol rate, in the receiver's kS/s, is
+// counted, and one that rounds to the same rate is not.
+TEST(MergedTps, OneTpForNearFrequenciesAndItsOtherRatesCounted) {
+  using reference::ListTp;
+  reference::ListSatellite first, second;
+  first.tps = {ListTp{11778000, 27500000, 1, Polarisation::V},
+               ListTp{11778000, 27500400, 2, Polarisation::V}};   // the same kS/s
+  second.tps = {ListTp{11779000, 30000000, 1, Polarisation::V},   // another rate
+                ListTp{11779000, 27500000, 2, Polarisation::H}};  // the other polarity
+  const auto merged = reference::MergeTps({&first, &second});
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].tp, &second.tps[1]);  // H first
+  EXPECT_EQ(merged[0].otherRates, 0u);
+  EXPECT_EQ(merged[1].tp, &first.tps[0]);
+  EXPECT_EQ(merged[1].otherRates, 1u);
 }
 
 }  // namespace
