@@ -1,9 +1,9 @@
 // Differential: the scanner of sheets and shared strings against expat. The
 // same bytes go through both, fed in pieces of the same sizes and suspended
-// at the same ends of elements; both must refuse them, or both must give the
-// same events (elements with their attributes, and texts), which are the
-// same cells whatever the handler, or refuse them for the same reason at the
-// same place (line and column). The first byte chooses the piece size, the
+// at the same ends of elements; both must give the same events (elements
+// with their attributes, and texts), which are the same cells whatever the
+// handler, and either read the part or refuse it for the same reason at the
+// same place (line and column), having given the same events before. The first byte chooses the piece size, the
 // suspensions and whether the limits are scaled down so that inputs reach
 // them; the rest is the part.
 #include <algorithm>
@@ -77,11 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // is expat's to tell, as it reads one token by token.
   if (xml.find("<!DOCTYPE") != std::string_view::npos && said("runs on for more than"))
     placeDiffers = true;
-  if (expat.refused != scanner.refused || (!expat.refused && expat.text != scanner.text) ||
+  // Up to a refusal both give the handler the same elements (a text the
+  // refusal cuts may be split anywhere, and is left out).
+  if (expat.refused != scanner.refused || expat.events != scanner.events ||
+      (!expat.refused && expat.text != scanner.text) ||
       (expat.refused && !sameReason && !ownWords) ||
       (expat.refused && sameReason && !placeDiffers && expat.text != scanner.text)) {
-    std::fprintf(stderr, "expat %s:\n%s\nscanner %s:\n%s\n", expat.refused ? "refused" : "read",
-                 expat.text.c_str(), scanner.refused ? "refused" : "read", scanner.text.c_str());
+    std::fprintf(stderr, "expat %s:\n%s\n%s\nscanner %s:\n%s\n%s\n",
+                 expat.refused ? "refused" : "read", expat.text.c_str(), expat.events.c_str(),
+                 scanner.refused ? "refused" : "read", scanner.text.c_str(),
+                 scanner.events.c_str());
     std::abort();
   }
   return 0;

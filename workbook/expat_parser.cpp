@@ -39,8 +39,7 @@ const char* XmlAttributes::Get(std::string_view local, std::string_view ns) cons
     if (!local.empty() && (name.empty() || name.back() != local.back())) continue;
     std::string_view attrNs, attrLocal;
     SplitXmlName(name, separator_, attrNs, attrLocal);
-    if (attrLocal == local && (ns.empty() || attrNs == ns) &&
-        !IsNamespaceDeclaration(attrNs, attrLocal))
+    if (attrLocal == local && attrNs == ns && !IsNamespaceDeclaration(attrNs, attrLocal))
       return a[1];
   }
   return nullptr;
@@ -173,7 +172,7 @@ bool ExpatParser::Took(bool token) {
 
 void ExpatParser::OnStart(void* self, const XML_Char* name, const XML_Char** atts) {
   auto* s = static_cast<ExpatParser*>(self);
-  if (!s->Took(true)) return;
+  if (s->pending_ || !s->Took(true)) return;
   if (++s->depth_ > s->limits_.depth) {
     s->Trap(Error::Kind::Damaged, TooDeep(s->limits_));
     return;
@@ -189,7 +188,9 @@ void ExpatParser::OnStart(void* self, const XML_Char* name, const XML_Char** att
 
 void ExpatParser::OnEnd(void* self, const XML_Char* name) {
   auto* s = static_cast<ExpatParser*>(self);
-  if (!s->Took(true)) return;
+  // Once a token is refused (its start, say, too deep or too long), expat
+  // may still end its element: nothing more reaches the handler.
+  if (s->pending_ || !s->Took(true)) return;
   --s->depth_;
   std::string_view ns, local;
   SplitXmlName(name, s->separator_, ns, local);
@@ -204,7 +205,7 @@ void ExpatParser::OnText(void* self, const XML_Char* text, int length) {
   auto* s = static_cast<ExpatParser*>(self);
   // A text event of more bytes than the limit that gives one character is
   // a reference ("&#0...065;"): a token.
-  if (!s->Took(length <= 4)) return;
+  if (s->pending_ || !s->Took(length <= 4)) return;
   try {
     s->handler_.Text(std::string_view(text, static_cast<std::size_t>(length)));
   } catch (...) {

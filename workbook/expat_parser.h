@@ -52,8 +52,9 @@ enum class XmlNames { Resolved, Prefixed };
 class XmlAttributes {
  public:
   XmlAttributes(const char** atts, char separator) : atts_(atts), separator_(separator) {}
-  // The value of the attribute with this local name (any namespace, or the
-  // given one when ns is not empty); null when absent.
+  // The value of the attribute with this local name in namespace ns; an
+  // empty ns is no namespace (a name without a prefix), so a foreign "o:t"
+  // is never a cell's "t". Null when absent.
   const char* Get(std::string_view local, std::string_view ns = {}) const;
 
   // Calls f(ns, local, value) for each attribute, in one pass.

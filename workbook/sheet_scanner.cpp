@@ -983,6 +983,7 @@ const char* SheetScanner::ScanEndTag(const char* p, const char* end) {
   if (*q != '>') NotWellFormed(q, XML_ERROR_INVALID_TOKEN);
   const std::string_view name(p + 2, nameEnd - p - 2);
   if (depth_ == 0 || open_[depth_ - 1] != name) NotWellFormed(p + 2, XML_ERROR_TAG_MISMATCH);
+  CheckTokenSize(p, q + 1);
   --depth_;
   std::string_view ns, local;
   SplitXmlName(name, ':', ns, local);

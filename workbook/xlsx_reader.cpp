@@ -334,8 +334,9 @@ class SheetHandler : public XmlHandler {
     const char* ref = nullptr;
     const char* type = nullptr;
     const char* style = nullptr;
-    a.ForEach([&](std::string_view, std::string_view local, const char* value) {
-      if (local.size() != 1) return;
+    a.ForEach([&](std::string_view ns, std::string_view local, const char* value) {
+      // r, t and s without a prefix: another namespace's "o:t" is not the cell's
+      if (local.size() != 1 || !ns.empty()) return;
       if (local[0] == 'r')
         ref = value;
       else if (local[0] == 't')

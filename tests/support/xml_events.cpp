@@ -87,6 +87,7 @@ XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t p
     result.refused = true;
     result.text = e.what();
   }
+  result.events = recorder.events;
   return result;
 }
 

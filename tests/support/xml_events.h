@@ -17,6 +17,10 @@ enum class XmlParserKind { Expat, Scanner };
 struct XmlEvents {
   bool refused = false;
   std::string text;  // the events, or why the part was refused
+  // The events, up to the refusal of a refused part: its elements and the
+  // texts that an element event ended (a text the refusal cuts may have
+  // been split anywhere, so it is left out).
+  std::string events;
 };
 
 // Parses xml with prefixed names, fed `piece` bytes at a time, suspending

@@ -172,6 +172,7 @@ TEST(SheetScanner, SaysWhereAsExpatCountsLinesAndColumns) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
       const auto scanner = ParseXmlEvents(XmlParserKind::Scanner, xml, piece);
       EXPECT_EQ(scanner.text, expat.text) << "piece " << piece;
+      EXPECT_EQ(scanner.events, expat.events) << "piece " << piece;
     }
   }
 }
@@ -257,6 +258,40 @@ TEST(SheetScanner, LimitsRefuseTheSameAsExpatWhereExpatDoes) {
       EXPECT_EQ(expat.refused, c.refused) << expat.text.substr(0, 200);
       EXPECT_EQ(scanner.refused, c.refused) << scanner.text.substr(0, 200);
       EXPECT_EQ(scanner.text, expat.text) << "piece " << piece;
+      EXPECT_EQ(scanner.events, expat.events) << "piece " << piece;
+    }
+  }
+}
+
+// A handler hears of no token that is refused and of nothing after it: an
+// element's end only once its start was given, and never one that is too
+// deep or too long.
+TEST(SheetScanner, NothingOfARefusedTokenReachesTheHandler) {
+  const workbook::XmlLimits limits{64, 3};
+  const struct {
+    const char* name;
+    std::string xml;
+    const char* events;  // before the refusal
+    const char* reason;
+  } cases[] = {
+      {"an element too deep", "<a><b><c><d/></c></b></a>", "<|a><|b><|c>",
+       "elements are nested more than 3 deep"},
+      {"an empty element too long", "<r><c v='" + std::string(80, 'x') + "'/></r>", "<|r>",
+       "runs on for more than 64 bytes"},
+      {"an end tag too long", "<a><b></b" + std::string(80, ' ') + "></a>", "<|a><|b>",
+       "runs on for more than 64 bytes"},
+      {"a row's end too long", "<d><row>x</row" + std::string(80, ' ') + "></d>", "<|d><|row>",
+       "runs on for more than 64 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto kind : {XmlParserKind::Expat, XmlParserKind::Scanner}) {
+      for (const int suspendEvery : {0, 1}) {
+        const auto parsed = ParseXmlEvents(kind, c.xml, 4096, suspendEvery, limits);
+        EXPECT_TRUE(parsed.refused);
+        EXPECT_EQ(parsed.events, c.events);
+        EXPECT_NE(parsed.text.find(c.reason), std::string::npos) << parsed.text;
+      }
     }
   }
 }

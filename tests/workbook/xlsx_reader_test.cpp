@@ -76,8 +76,9 @@ TEST_F(XlsxReader, StringsSharedInlineRichPhoneticAndEscaped) {
   EXPECT_EQ(dump.rows, (Rows{{"t:in", "t:line", "t:formula text", ""}}));
 }
 
-// A namespace declaration is no attribute (xmlns:r is not the cell's r),
-// and an <is> in a cell of another type is not the next inline cell's text.
+// A namespace declaration is no attribute (xmlns:r is not the cell's r), nor
+// is an attribute of another namespace (o:t is not the cell's t), and an
+// <is> in a cell of another type is not the next inline cell's text.
 TEST_F(XlsxReader, DeclarationsAndStrayInlineTextStayWhereTheyAre) {
   const auto path = WriteSimple(
       "<row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>b</t>"
@@ -85,9 +86,11 @@ TEST_F(XlsxReader, DeclarationsAndStrayInlineTextStayWhereTheyAre) {
       "</c></row>"
       "<row r=\"2\"><c r=\"B2\" xmlns:r=\"urn:x\" t=\"inlineStr\"><is><t>b</t></is></c>"
       "<c r=\"C2\"><is><t>stray</t></is><v>1</v></c>"
-      "<c r=\"D2\" t=\"inlineStr\"><is><t>d</t></is></c></row>");
+      "<c r=\"D2\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+      "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\" xmlns:o=\"urn:o\" o:t=\"n\" o:r=\"C3\">"
+      "<is><t>TPname</t></is></c></row>");
   const auto dump = DumpSheet(path);
-  EXPECT_EQ(dump.rows, (Rows{{"", "t:b", "n:1", "t:d"}}));
+  EXPECT_EQ(dump.rows, (Rows{{"", "t:b", "n:1", "t:d"}, {"t:TPname", "", "", ""}}));
 }
 
 TEST_F(XlsxReader, NumbersBooleansErrorsAndDatesByFormat) {
