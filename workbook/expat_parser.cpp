@@ -32,6 +32,10 @@ std::string TooDeep(const XmlLimits& limits) {
   return "elements are nested more than " + std::to_string(limits.depth) + " deep";
 }
 
+std::string DoctypeNotAllowed(const char* kind) {
+  return std::string("a document type declaration (DTD) is not allowed in ") + kind;
+}
+
 const char* XmlAttributes::Get(std::string_view local, std::string_view ns) const {
   for (const char** a = atts_; a != nullptr && a[0] != nullptr; a += 2) {
     const std::string_view name(a[0]);
@@ -240,8 +244,7 @@ void ExpatParser::OnOther(void* self, const XML_Char* text, int length) {
 
 void ExpatParser::OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
   auto* s = static_cast<ExpatParser*>(self);
-  s->Trap(Error::Kind::Damaged,
-          std::string("a document type declaration (DTD) is not allowed in ") + s->input_->Kind());
+  s->Trap(Error::Kind::Damaged, DoctypeNotAllowed(s->input_->Kind()));
 }
 
 void ExpatParser::OnEntity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,

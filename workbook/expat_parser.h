@@ -42,6 +42,9 @@ struct XmlLimits {
 std::string TokenTooLong(const XmlLimits& limits);
 std::string SpaceTooLong(const XmlLimits& limits);
 std::string TooDeep(const XmlLimits& limits);
+// Why a part with a document type declaration is refused; kind is what the
+// part is (XmlInput::Kind).
+std::string DoctypeNotAllowed(const char* kind);
 
 // How element and attribute names reach the handler: with their namespace
 // URI resolved (ns is the URI), or as written (ns is the prefix, if any),
