@@ -3,9 +3,9 @@
 // at the same ends of elements; both must give the same events (elements
 // with their attributes, and texts), which are the same cells whatever the
 // handler, and either read the part or refuse it for the same reason at the
-// same place (line and column), having given the same events before. The first byte chooses the piece size, the
-// suspensions and whether the limits are scaled down so that inputs reach
-// them; the rest is the part.
+// same place (line and column), having given the same events before. The first byte chooses the
+// piece size, the suspensions and whether the limits are scaled down so that inputs reach them; the
+// rest is the part.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

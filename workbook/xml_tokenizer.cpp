@@ -202,8 +202,7 @@ struct Reference {
   char32_t character;
   XML_Error fault;
 };
-Reference ReadReference(const char* p, const char* limit, const char* bytesEnd,
-                        const char* token) {
+Reference ReadReference(const char* p, const char* limit, const char* bytesEnd, const char* token) {
   ++p;
   if (p < limit && *p == '#') {
     ++p;
@@ -361,8 +360,8 @@ XmlToken XmlTokenizer::ScanSpace(const char* p, const char* end, XmlContext cont
   const char* stop = lt != nullptr ? lt : end;
   for (const char* q = p; q < stop; ++q) {
     if (!Is(*q, kSpace)) {
-      Invalid(q, context == XmlContext::Prolog ? XML_ERROR_SYNTAX
-                                               : XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
+      Invalid(q,
+              context == XmlContext::Prolog ? XML_ERROR_SYNTAX : XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
     }
   }
   return Token(XmlTokenKind::Space, stop);
@@ -573,7 +572,8 @@ XmlToken XmlTokenizer::ScanComment(const char* p, const char* end) {
   const char* body = p + 4;
   // "--" may stand only where the comment ends. Its characters are judged
   // first, as expat reads them in order.
-  const std::size_t dashes = std::string_view(body, static_cast<std::size_t>(end - body)).find("--");
+  const std::size_t dashes =
+      std::string_view(body, static_cast<std::size_t>(end - body)).find("--");
   if (dashes == std::string_view::npos || end - (body + dashes) < 3) {
     CheckCharacters(body, dashes == std::string_view::npos ? end : body + dashes);
     Unclosed(p);

@@ -30,8 +30,7 @@ TEST(XmlTokenizer, TellsATokenTheBytesEndInsideFromOneTheyHold) {
       // a fault in what there is of a value is told before its missing end
       {"<c r='\x01", XmlContext::Content, XmlTokenKind::Invalid, XmlTokenKind::Invalid,
        XML_ERROR_INVALID_TOKEN, 6, -1},
-      {"</row >x", XmlContext::Content, XmlTokenKind::EndTag, XmlTokenKind::Invalid, kNone, -1,
-       7},
+      {"</row >x", XmlContext::Content, XmlTokenKind::EndTag, XmlTokenKind::Invalid, kNone, -1, 7},
       // a text is given up to what the next bytes may change
       {"12<", XmlContext::Content, XmlTokenKind::Data, XmlTokenKind::Invalid, kNone, -1, 2},
       {"a\r", XmlContext::Content, XmlTokenKind::Data, XmlTokenKind::Invalid, kNone, -1, 1},
@@ -46,8 +45,7 @@ TEST(XmlTokenizer, TellsATokenTheBytesEndInsideFromOneTheyHold) {
        XML_ERROR_INVALID_TOKEN, 0, -1},
       {"\xC3(", XmlContext::Content, XmlTokenKind::Invalid, XmlTokenKind::Invalid,
        XML_ERROR_INVALID_TOKEN, 0, -1},
-      {"&amp;x", XmlContext::Content, XmlTokenKind::Reference, XmlTokenKind::Invalid, kNone, -1,
-       5},
+      {"&amp;x", XmlContext::Content, XmlTokenKind::Reference, XmlTokenKind::Invalid, kNone, -1, 5},
       {"&am", XmlContext::Content, XmlTokenKind::Partial, XmlTokenKind::Invalid,
        XML_ERROR_UNCLOSED_TOKEN, 0, -1},
       {"&#1;", XmlContext::Content, XmlTokenKind::Invalid, XmlTokenKind::Invalid,
@@ -64,11 +62,11 @@ TEST(XmlTokenizer, TellsATokenTheBytesEndInsideFromOneTheyHold) {
       {"<!-- a", XmlContext::Prolog, XmlTokenKind::Partial, XmlTokenKind::Invalid,
        XML_ERROR_UNCLOSED_TOKEN, 0, -1},
       {" \n<", XmlContext::Epilog, XmlTokenKind::Space, XmlTokenKind::Invalid, kNone, -1, 2},
-      {" x", XmlContext::Prolog, XmlTokenKind::Invalid, XmlTokenKind::Invalid, XML_ERROR_SYNTAX,
-       1, -1},
+      {" x", XmlContext::Prolog, XmlTokenKind::Invalid, XmlTokenKind::Invalid, XML_ERROR_SYNTAX, 1,
+       -1},
       // a document type is told where expat hears of it
-      {"<!DOCTYPE a [", XmlContext::Prolog, XmlTokenKind::Doctype, XmlTokenKind::Invalid, kNone,
-       12, 13},
+      {"<!DOCTYPE a [", XmlContext::Prolog, XmlTokenKind::Doctype, XmlTokenKind::Invalid, kNone, 12,
+       13},
       {"<!DOCTYPE a", XmlContext::Prolog, XmlTokenKind::Partial, XmlTokenKind::Doctype, kNone, 0,
        -1},
   };
