@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "support/xml_events.h"
+#include "workbook/expat_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using test_support::XmlParserKind;

@@ -16,117 +16,14 @@
 
 #include "workbook/error.h"
 #include "workbook/utf16_guard.h"
+#include "workbook/xml_parser.h"
 
 namespace workbook {
-
-// Splits a name ("uri local" as expat resolves it, or "prefix:local" with
-// ':' as the separator) into its namespace and local name; both parsers
-// split names so. (Inline: it runs for every tag and attribute.)
-inline void SplitXmlName(std::string_view name, char separator, std::string_view& ns,
-                         std::string_view& local) {
-  const std::size_t at = name.rfind(separator);
-  ns = at == std::string_view::npos ? std::string_view() : name.substr(0, at);
-  local = at == std::string_view::npos ? name : name.substr(at + 1);
-}
-
-// The limits both parsers hold a part to, each applied to the same things
-// (the differential fuzz target scales them down to reach them).
-struct XmlLimits {
-  // A tag with its attributes, a comment, a processing instruction, a
-  // reference, or a run of white space outside the root element.
-  std::size_t token = std::size_t{1} << 20;
-  // Elements open at once.
-  std::size_t depth = 256;
-};
-// Why a part past a limit is refused, in the words both parsers use.
-std::string TokenTooLong(const XmlLimits& limits);
-std::string SpaceTooLong(const XmlLimits& limits);
-std::string TooDeep(const XmlLimits& limits);
-// Why a part with a document type declaration is refused; kind is what the
-// part is (XmlInput::Kind).
-std::string DoctypeNotAllowed(const char* kind);
 
 // How element and attribute names reach the handler: with their namespace
 // URI resolved (ns is the URI), or as written (ns is the prefix, if any),
 // which is cheaper for the large parts whose names need no namespace.
 enum class XmlNames { Resolved, Prefixed };
-
-// The attributes of one element, as expat gives them.
-class XmlAttributes {
- public:
-  XmlAttributes(const char** atts, char separator) : atts_(atts), separator_(separator) {}
-  // The value of the attribute with this local name in namespace ns; an
-  // empty ns is no namespace (a name without a prefix), so a foreign "o:t"
-  // is never a cell's "t". Null when absent.
-  const char* Get(std::string_view local, std::string_view ns = {}) const;
-
-  // Calls f(ns, local, value) for each attribute, in one pass.
-  template <typename F>
-  void ForEach(F&& f) const {
-    for (const char** a = atts_; a != nullptr && a[0] != nullptr; a += 2) {
-      std::string_view ns, local;
-      SplitXmlName(a[0], separator_, ns, local);
-      if (!IsNamespaceDeclaration(ns, local)) f(ns, local, a[1]);
-    }
-  }
-
- private:
-  // With names as written, "xmlns" and "xmlns:r" declare namespaces; they
-  // are no attributes (expat leaves them out when it resolves names).
-  bool IsNamespaceDeclaration(std::string_view ns, std::string_view local) const {
-    return separator_ == ':' && (ns == "xmlns" || (ns.empty() && local == "xmlns"));
-  }
-
-  const char** atts_;
-  char separator_;
-};
-
-// The bytes an ExpatParser parses: a ZIP member, or a file of its own.
-class XmlInput {
- public:
-  virtual ~XmlInput() = default;
-  // Up to size bytes; 0 at the end.
-  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-  // How failures name it: "part 'xl/workbook.xml'"; empty when the caller
-  // names the file itself.
-  virtual std::string Label() const = 0;
-  // What it is, for what is not allowed in it: "a workbook part".
-  virtual const char* Kind() const = 0;
-};
-
-class XmlHandler {
- public:
-  virtual ~XmlHandler() = default;
-  virtual void StartElement(std::string_view ns, std::string_view local,
-                            const XmlAttributes& attributes) = 0;
-  virtual void EndElement(std::string_view ns, std::string_view local) = 0;
-  virtual void Text(std::string_view) {}
-};
-
-// A streaming XML parser that calls an XmlHandler: expat (ExpatParser) for
-// every part, or the scanner of the large parts (SheetScanner).
-class XmlParser {
- public:
-  virtual ~XmlParser() = default;
-  // Parses on, up to the next suspension or the end of the next chunk; false
-  // once the whole document has been parsed.
-  virtual bool Pump() = 0;
-  // From inside a handler: stop here, so the caller gets what is complete
-  // (a row) before anything more is parsed. The next Pump goes on.
-  virtual void Suspend() = 0;
-  void ParseAll() {
-    while (Pump()) {
-    }
-  }
-  // "part 'xl/worksheets/sheet1.xml', line 3, column 17" ("line 3, column
-  // 17" for an input without a label)
-  virtual std::string Where() const = 0;
-  // The line the parser stands on, from 1.
-  virtual int Line() const = 0;
-  // Ends parsing from inside a handler with a Damaged error saying why;
-  // where the parser stands is added to it.
-  [[noreturn]] void Fail(const std::string& why) const { throw Error(Error::Kind::Damaged, why); }
-};
 
 class ExpatParser : public XmlParser {
  public:
@@ -143,7 +40,7 @@ class ExpatParser : public XmlParser {
   ExpatParser(const ExpatParser&) = delete;
   ExpatParser& operator=(const ExpatParser&) = delete;
 
-  bool Pump() override;
+  bool ParseOn() override;
   void Suspend() override { XML_StopParser(parser_, XML_TRUE); }
   std::string Where() const override;
   int Line() const override { return static_cast<int>(XML_GetCurrentLineNumber(parser_)); }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "workbook/error.h"
+#include "workbook/expat_parser.h"
 #include "workbook/number_formats.h"
 #include "workbook/row_pump.h"
 #include "workbook/text_util.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "workbook/cell.h"
-#include "workbook/expat_parser.h"
+#include "workbook/xml_parser.h"
 
 namespace workbook {
 

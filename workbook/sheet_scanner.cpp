@@ -34,6 +34,31 @@ class ReplayInput : public XmlInput {
   std::unique_ptr<XmlInput> rest_;
 };
 
+// Writes the bytes of [p, end), which the tokenizer has passed, to out as
+// XML reads them, and returns where what it wrote ends. Nothing read is
+// longer than written, so out may be p. A CR LF and a CR are each a line
+// feed; in an attribute value (inValue) each of them and each other white
+// space character is a space, and references are resolved.
+char* Decode(const char* p, const char* end, char* out, bool inValue) {
+  while (p < end) {
+    const char c = *p;
+    if (c == '\r') {
+      *out++ = inValue ? ' ' : '\n';
+      p += end - p >= 2 && p[1] == '\n' ? 2 : 1;
+    } else if (inValue && (c == '\t' || c == '\n')) {
+      *out++ = ' ';
+      ++p;
+    } else if (inValue && c == '&') {
+      char32_t character;
+      p = ReadXmlReference(p, end, character);
+      out = WriteUtf8(character, out);
+    } else {
+      *out++ = *p++;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 SheetScanner::SheetScanner(std::unique_ptr<XmlInput> input, XmlHandler& handler, XmlLimits limits,
@@ -100,8 +125,7 @@ void SheetScanner::Deliver(std::size_t at, Call&& call) {
 }
 
 // A token (a tag, comment, instruction or reference) runs on past the
-// limit: refused where it begins. Text is no token; it goes to the handler
-// in pieces, as expat gives it.
+// limit: refused where it begins. A text is no token: it may be any length.
 inline void SheetScanner::CheckTokenSize(const char* token, const char* end) {
   if (static_cast<std::size_t>(end - token) > limits_.token) RefuseToken(token);
 }
@@ -172,7 +196,7 @@ void SheetScanner::Start() {
   pos_ = Offset(declarationEnd);
 }
 
-bool SheetScanner::Pump() {
+bool SheetScanner::ParseOn() {
   if (!started_) Start();
   if (expat_) return expat_->Pump();
   if (done_) return false;
@@ -181,7 +205,7 @@ bool SheetScanner::Pump() {
   if (suspended_) return true;
   if (!ReadMore() && !suspended_) {
     ScanTokens();
-    if (!suspended_) AtEnd();
+    if (!suspended_) AtEnd(buffer_.get() + pos_);
   }
   return !done_;
 }
@@ -194,10 +218,19 @@ void SheetScanner::ScanTokens() {
   while (pos_ < end_ && !suspended_) {
     const char* p = buffer_.get() + pos_;
     XmlToken token = tokenizer_.Next(p, end, context_);
+    // A run of white space outside the root ends where a token begins.
+    if (token.kind != XmlTokenKind::Space && spaceRun_ > 0) EndSpace(p);
     if (token.kind == XmlTokenKind::Partial) {
       if (!eof_) break;
       token = token.AtPartEnd(end);
     }
+    const bool text = token.kind == XmlTokenKind::Data || token.kind == XmlTokenKind::Reference ||
+                      token.kind == XmlTokenKind::CdataData;
+    if (!text && !text_.empty()) {
+      FlushText();  // before what follows the text, which a suspension holds back
+      if (suspended_) break;
+    }
+    pos_ = Offset(token.end);
     Take(p, token);
   }
   FlushText();
@@ -206,39 +239,37 @@ void SheetScanner::ScanTokens() {
 
 void SheetScanner::Take(const char* p, const XmlToken& token) {
   switch (token.kind) {
+    case XmlTokenKind::Reference:
+      CheckTokenSize(p, token.end);
+      [[fallthrough]];
     case XmlTokenKind::Data:
     case XmlTokenKind::CdataData:
-    case XmlTokenKind::Reference:
       AddText(p, token);
       break;
     case XmlTokenKind::StartTag:
     case XmlTokenKind::EmptyElement:
-      FlushText();
+      CheckTokenSize(p, token.end);
       StartElement(p, token);
-      return;  // pos_ is past the tag already
+      break;
     case XmlTokenKind::EndTag:
-      FlushText();
-      EndElement(p, token);
-      return;
+      EndElement(p, token);  // its size is judged once its name is matched, as expat does
+      break;
     case XmlTokenKind::CdataStart:
-      FlushText();
       CheckTokenSize(p, token.end);
       context_ = XmlContext::Cdata;
       break;
     case XmlTokenKind::CdataEnd:
-      FlushText();
       context_ = XmlContext::Content;
       break;
     case XmlTokenKind::Comment:
     case XmlTokenKind::Instruction:
-      FlushText();
       CheckTokenSize(p, token.end);
       break;
     case XmlTokenKind::Space:
-      // A run longer than the limit is refused where it ends: at the next
-      // markup, or the part's end.
       spaceRun_ += static_cast<std::size_t>(token.end - p);
-      if (token.end < buffer_.get() + end_) EndSpace(token.end);
+      break;
+    case XmlTokenKind::TrailingCr:
+      AtEnd(p);
       break;
     case XmlTokenKind::Doctype:
       Refuse(token.at, DoctypeNotAllowed(input_->Kind()));
@@ -246,12 +277,10 @@ void SheetScanner::Take(const char* p, const XmlToken& token) {
     case XmlTokenKind::Partial:
       NotWellFormed(token.at, token.error);
   }
-  pos_ = Offset(token.end);
 }
 
-// The size and depth are judged before the handler hears of the element.
+// The depth is judged before the handler hears of the element.
 void SheetScanner::StartElement(const char* tag, const XmlToken& token) {
-  CheckTokenSize(tag, token.end);
   context_ = XmlContext::Content;
   if (depth_ >= limits_.depth) Refuse(tag, TooDeep(limits_));
   // Preparing the attributes changes the tag's bytes: where it may hold a
@@ -268,13 +297,12 @@ void SheetScanner::StartElement(const char* tag, const XmlToken& token) {
   ++depth_;
   std::string_view ns, local;
   SplitXmlName(name, ':', ns, local);
-  pos_ = Offset(token.end);
   Deliver(Offset(tag),
           [&] { handler_.StartElement(ns, local, XmlAttributes(attributes_.data(), ':')); });
   if (token.kind == XmlTokenKind::EmptyElement) {
     --depth_;
     // the end of an empty element is told after it, as expat
-    Deliver(pos_, [&] { handler_.EndElement(ns, local); });
+    Deliver(Offset(token.end), [&] { handler_.EndElement(ns, local); });
   }
   if (depth_ == 0) context_ = XmlContext::Epilog;
 }
@@ -289,7 +317,7 @@ void SheetScanner::PrepareAttributes(char* tag) {
     if (span.plain) {
       tag[span.valueEnd] = '\0';  // the closing quote
     } else {
-      *DecodeXml(tag + span.value, tag + span.valueEnd, tag + span.value, true) = '\0';
+      *Decode(tag + span.value, tag + span.valueEnd, tag + span.value, true) = '\0';
     }
     attributes_.push_back(tag + span.name);
     attributes_.push_back(tag + span.value);
@@ -305,16 +333,14 @@ void SheetScanner::EndElement(const char* p, const XmlToken& token) {
   --depth_;
   std::string_view ns, local;
   SplitXmlName(name, ':', ns, local);
-  pos_ = Offset(token.end);
   Deliver(Offset(p), [&] { handler_.EndElement(ns, local); });
   if (depth_ == 0) context_ = XmlContext::Epilog;
 }
 
-// The pieces of a text (its characters, references and CDATA sections)
-// reach the handler together, at the next markup or the end of what is
-// read; a reference is a token, held to the limit.
+// The pieces of a text between two markups (its characters and
+// references) reach the handler together, at the markup or the end of what
+// is read; so do those of a CDATA section.
 void SheetScanner::AddText(const char* p, const XmlToken& token) {
-  if (token.kind == XmlTokenKind::Reference) CheckTokenSize(p, token.end);
   const bool first = text_.empty() && !textCopied_;
   if (first) textAt_ = Offset(p);
   if (first && token.plain && token.kind != XmlTokenKind::Reference) {
@@ -330,7 +356,7 @@ void SheetScanner::AddText(const char* p, const XmlToken& token) {
   } else {
     const std::size_t at = decoded_.size();
     decoded_.resize(at + static_cast<std::size_t>(token.end - p));
-    const char* end = DecodeXml(p, token.end, decoded_.data() + at, false);
+    const char* end = Decode(p, token.end, decoded_.data() + at, false);
     decoded_.resize(static_cast<std::size_t>(end - decoded_.data()));
   }
   text_ = decoded_;
@@ -347,9 +373,8 @@ void SheetScanner::EndSpace(const char* at) {
   if (std::exchange(spaceRun_, 0) > limits_.token) Refuse(at, SpaceTooLong(limits_));
 }
 
-// At the end of the input, everything scanned: the root must have ended.
-void SheetScanner::AtEnd() {
-  const char* at = buffer_.get() + pos_;
+// At the end of the part, at `at`: the root must have ended.
+void SheetScanner::AtEnd(const char* at) {
   if (context_ == XmlContext::Cdata) NotWellFormed(at, XML_ERROR_UNCLOSED_CDATA_SECTION);
   EndSpace(at);
   if (context_ != XmlContext::Epilog) NotWellFormed(at, XML_ERROR_NO_ELEMENTS);

@@ -40,7 +40,7 @@ class SheetScanner : public XmlParser {
   SheetScanner(const SheetScanner&) = delete;
   SheetScanner& operator=(const SheetScanner&) = delete;
 
-  bool Pump() override;
+  bool ParseOn() override;
   void Suspend() override;
   std::string Where() const override;
   int Line() const override;
@@ -56,7 +56,7 @@ class SheetScanner : public XmlParser {
   void AddText(const char* p, const XmlToken& token);
   void FlushText();
   void EndSpace(const char* at);
-  void AtEnd();
+  void AtEnd(const char* at);
   template <typename Call>
   void Deliver(std::size_t at, Call&& call);
   void CheckTokenSize(const char* token, const char* end);
@@ -93,7 +93,7 @@ class SheetScanner : public XmlParser {
   std::vector<std::string> open_;  // names of the open elements; depth_ of them in use
   std::size_t depth_ = 0;
   // The text read since the last markup, for the handler at the next: in
-  // the bytes read while it is one plain piece, else decoded into text_.
+  // the bytes read while it is one plain piece, else decoded into decoded_.
   std::size_t textAt_ = 0;
   std::string_view text_;
   bool textCopied_ = false;

@@ -9,6 +9,8 @@
 namespace workbook {
 
 void AppendUtf8(std::string& out, char32_t codePoint);
+// The same written at out, which has room for 4 bytes; where it ends.
+char* WriteUtf8(char32_t codePoint, char* out);
 
 // Decodes OOXML's "_xHHHH_" escapes (UTF-16 code units, "_x005F_" being the
 // underscore itself) in place.

@@ -103,10 +103,21 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
 // How a scan stops short of a token: Next returns what it carries.
 struct Stop {
   XmlToken token;
+  bool inCharacter = false;  // at a character that is none, or not whole
 };
 
 [[noreturn]] void Invalid(const char* at, XML_Error error = XML_ERROR_INVALID_TOKEN) {
   throw Stop{{.kind = XmlTokenKind::Invalid, .error = error, .at = at}};
+}
+
+[[noreturn]] void InvalidCharacter(const char* at) {
+  throw Stop{{.kind = XmlTokenKind::Invalid, .error = XML_ERROR_INVALID_TOKEN, .at = at}, true};
+}
+
+// Where bytes stand outside the root, expat's prolog and epilog name what
+// they do not take by their grammar, in their own words.
+XML_Error OutsideTheRoot(XmlContext context) {
+  return context == XmlContext::Prolog ? XML_ERROR_SYNTAX : XML_ERROR_JUNK_AFTER_DOC_ELEMENT;
 }
 
 // The bytes end inside the token at `token`: if the part ends there too,
@@ -126,16 +137,24 @@ const char* PassCharacter(const char* p, const char* end) {
   const auto c = static_cast<unsigned char>(*p);
   if (c >= 0x80) {
     const std::size_t n = Utf8Sequence(p, end);
-    if (n == 0 || n == kCutShort) Invalid(p);
+    if (n == 0 || n == kCutShort) InvalidCharacter(p);
     return p + n;
   }
-  if (c < 0x20 && !Is(*p, kSpace)) Invalid(p);
+  if (c < 0x20 && !Is(*p, kSpace)) InvalidCharacter(p);
   return p + 1;
 }
 
 // Each character of [p, end) must be one XML allows.
 void CheckCharacters(const char* p, const char* end) {
   while (p < end) p = Is(*p, kPlainText) ? p + 1 : PassCharacter(p, end);
+}
+
+// The bytes end inside the token at `token`, whose characters from `from`
+// are checked first: expat reads them in order, so a fault among them is
+// told before the token's missing end.
+[[noreturn]] void UnclosedAfter(const char* token, const char* from, const char* end) {
+  CheckCharacters(from, end);
+  Unclosed(token);
 }
 
 // The end of [p, end) less a UTF-8 character the end cuts in two; bytes
@@ -183,7 +202,8 @@ const char* NameBeyondAscii(const char* p, const char* end) {
       continue;
     }
     const std::size_t n = Utf8Sequence(p, end);
-    if (n == 0 || n == kCutShort) break;
+    if (n == kCutShort) InvalidCharacter(p);  // whole, it may go on with the name
+    if (n == 0) break;
     const char32_t c = DecodeUtf8(p, n);
     if (!(p == start ? IsXmlNameStartOutsideAscii(c) : IsXmlNameCharOutsideAscii(c))) break;
     p += n;
@@ -247,11 +267,10 @@ XmlToken XmlTokenizer::Next(const char* p, const char* end, XmlContext context) 
     return Scan(p, end, context);
   } catch (const Stop& stop) {
     XmlToken token = stop.token;
-    // A fault at a character the bytes end inside is none yet: the rest of
-    // it may make it whole. If the part ends there, it is invalid where it
-    // begins (expat calls it partial).
-    if (token.kind == XmlTokenKind::Invalid && token.error == XML_ERROR_INVALID_TOKEN &&
-        token.at < end && Utf8Sequence(token.at, end) == kCutShort) {
+    // A character the bytes end inside is no fault yet: the rest of it may
+    // make it whole. If the part ends there, it is invalid where it begins
+    // (expat calls it partial).
+    if (stop.inCharacter && Utf8Sequence(token.at, end) == kCutShort) {
       token.final = XmlTokenKind::Invalid;
       token.kind = XmlTokenKind::Partial;
     }
@@ -302,13 +321,11 @@ XmlToken XmlTokenizer::ScanData(const char* p, const char* end) {
   } else if (lt == nullptr) {
     stop = HeldBack(p, end);
     if (stop == p) {
-      // At the part's end a last "]" is text. A last CR is held back, as
-      // expat holds it, so the part ends inside its root where it stands.
+      // At the part's end a last "]" is text, and a last CR is where
+      // expat ends the part, holding the CR back.
       if (*p == ']') return {.kind = XmlTokenKind::Partial, .final = XmlTokenKind::Data};
-      if (*p == '\r') {
-        return {.kind = XmlTokenKind::Partial, .error = XML_ERROR_NO_ELEMENTS, .at = p};
-      }
-      PassCharacter(p, end);  // cut in two: refused, as partial
+      if (*p == '\r') return {.kind = XmlTokenKind::Partial, .final = XmlTokenKind::TrailingCr};
+      PassCharacter(p, end);  // a character cut in two: partial
     }
   }
   XmlToken token = Token(XmlTokenKind::Data, stop);
@@ -359,10 +376,7 @@ XmlToken XmlTokenizer::ScanSpace(const char* p, const char* end, XmlContext cont
   const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
   const char* stop = lt != nullptr ? lt : end;
   for (const char* q = p; q < stop; ++q) {
-    if (!Is(*q, kSpace)) {
-      Invalid(q,
-              context == XmlContext::Prolog ? XML_ERROR_SYNTAX : XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
-    }
+    if (!Is(*q, kSpace)) Invalid(q, OutsideTheRoot(context));
   }
   return Token(XmlTokenKind::Space, stop);
 }
@@ -400,7 +414,6 @@ XmlToken XmlTokenizer::ScanStartTag(const char* tag, const char* end) {
     // name S? = S? "value", its places written where they are kept (a
     // span built aside and copied there stalls on every tag)
     XmlAttributeSpan& span = spans_.emplace_back();
-    span.faultAt = nullptr;
     span.name = static_cast<std::size_t>(q - tag);
     q = ScanName(q, end);
     span.nameEnd = static_cast<std::size_t>(q - tag);
@@ -519,11 +532,7 @@ XmlToken XmlTokenizer::ScanEndTag(const char* p, const char* end) {
 XmlToken XmlTokenizer::ScanContentBang(const char* p, const char* end) {
   const char* q = p + 2;
   if (q == end) Unclosed(p);
-  if (*q == '-') {
-    if (q + 1 == end) Unclosed(p);
-    if (q[1] != '-') Invalid(q + 1);
-    return ScanComment(p, end);
-  }
+  if (*q == '-') return ScanComment(p, end);
   if (*q != '[') Invalid(q);
   // Expat reads all of "CDATA[" before it judges a byte of it.
   static constexpr std::string_view kCdata = "<![CDATA[";
@@ -540,14 +549,8 @@ XmlToken XmlTokenizer::ScanContentBang(const char* p, const char* end) {
 XmlToken XmlTokenizer::ScanDeclaration(const char* p, const char* end, XmlContext context) {
   if (end - p < 3) Unclosed(p);
   const char* q = p + 2;
-  if (*q == '-') {
-    if (q + 1 >= end) Unclosed(p);
-    if (q[1] != '-') Invalid(q + 1);
-    return ScanComment(p, end);
-  }
-  const auto misplaced = [&] {
-    Invalid(p, context == XmlContext::Prolog ? XML_ERROR_SYNTAX : XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
-  };
+  if (*q == '-') return ScanComment(p, end);
+  const auto misplaced = [&] { Invalid(p, OutsideTheRoot(context)); };
   if (*q == '[') misplaced();  // a conditional section
   if (!Is(*q, kNameStart)) Invalid(q);
   while (q < end && Is(*q, kNameStart)) ++q;
@@ -568,16 +571,15 @@ XmlToken XmlTokenizer::ScanDeclaration(const char* p, const char* end, XmlContex
   return token;
 }
 
+// "<!-" at p: a comment, in which "--" may stand only where it ends.
 XmlToken XmlTokenizer::ScanComment(const char* p, const char* end) {
+  if (end - p < 4) Unclosed(p);
+  if (p[3] != '-') Invalid(p + 3);
   const char* body = p + 4;
-  // "--" may stand only where the comment ends. Its characters are judged
-  // first, as expat reads them in order.
   const std::size_t dashes =
       std::string_view(body, static_cast<std::size_t>(end - body)).find("--");
-  if (dashes == std::string_view::npos || end - (body + dashes) < 3) {
-    CheckCharacters(body, dashes == std::string_view::npos ? end : body + dashes);
-    Unclosed(p);
-  }
+  if (dashes == std::string_view::npos) UnclosedAfter(p, body, end);
+  if (end - (body + dashes) < 3) UnclosedAfter(p, body, body + dashes);
   const char* close = body + dashes;
   CheckCharacters(body, close);
   if (close[2] != '>') Invalid(close + 2);  // after "--", as expat
@@ -603,10 +605,7 @@ XmlToken XmlTokenizer::ScanInstruction(const char* p, const char* end, XmlContex
     if (q[1] != '>') Invalid(q + 1);
   } else {
     const std::size_t at = std::string_view(q, static_cast<std::size_t>(end - q)).find("?>");
-    if (at == std::string_view::npos) {
-      CheckCharacters(q, end);  // a bad character is told before the missing end
-      Unclosed(p);
-    }
+    if (at == std::string_view::npos) UnclosedAfter(p, q, end);
     close = q + at;
     CheckCharacters(q, close);
   }
@@ -665,26 +664,10 @@ const char* PlainXmlDeclarationEnd(const char* p, const char* end) {
   return literal("?>") ? p : nullptr;
 }
 
-char* DecodeXml(const char* p, const char* end, char* out, bool inValue) {
-  while (p < end) {
-    const char c = *p;
-    if (c == '\r') {
-      *out++ = inValue ? ' ' : '\n';
-      p += end - p >= 2 && p[1] == '\n' ? 2 : 1;
-    } else if (inValue && (c == '\t' || c == '\n')) {
-      *out++ = ' ';
-      ++p;
-    } else if (inValue && c == '&') {
-      const Reference reference = ReadReference(p, end, nullptr, nullptr);
-      std::string utf8;
-      AppendUtf8(utf8, reference.character);
-      out = std::copy(utf8.begin(), utf8.end(), out);
-      p = reference.end;
-    } else {
-      *out++ = *p++;
-    }
-  }
-  return out;
+const char* ReadXmlReference(const char* p, const char* end, char32_t& character) {
+  const Reference reference = ReadReference(p, end, nullptr, p);
+  character = reference.character;
+  return reference.end;
 }
 
 }  // namespace workbook

@@ -31,6 +31,9 @@ enum class XmlTokenKind : unsigned char {
   Instruction,
   Doctype,  // a document type declaration, up to where expat hears of it
   Space,    // white space before or after the root element
+  // A CR that ends a text where the bytes end (its LF may follow), as the
+  // final of a Partial: expat ends the part before it.
+  TrailingCr,
   Partial,  // the bytes end inside a token
   Invalid,  // not well-formed
 };
@@ -47,9 +50,9 @@ struct XmlAttributeSpan {
 };
 
 struct XmlToken {
-  XmlTokenKind kind;
+  XmlTokenKind kind = XmlTokenKind::Invalid;
   // Partial: what the bytes are if the part ends where they do (Invalid,
-  // Data or Doctype).
+  // Data, TrailingCr or Doctype).
   XmlTokenKind final = XmlTokenKind::Invalid;
   // StartTag, EmptyElement: no reference to decode and no white space but
   // spaces (so no line end); Data, CdataData: no CR.
@@ -104,11 +107,8 @@ class XmlTokenizer {
 // none; null where there is another, which expat reads.
 const char* PlainXmlDeclarationEnd(const char* p, const char* end);
 
-// Writes the bytes of [p, end), which the tokenizer has passed, to out as
-// XML reads them, and returns where what it wrote ends. Nothing read is
-// longer than written, so out may be p. A CR LF and a CR are each a line
-// feed; in an attribute value (inValue) each of them and each other white
-// space character is a space, and references are resolved.
-char* DecodeXml(const char* p, const char* end, char* out, bool inValue);
+// The character of a reference the tokenizer has passed, at p (its '&'),
+// into character; where the reference ends.
+const char* ReadXmlReference(const char* p, const char* end, char32_t& character);
 
 }  // namespace workbook

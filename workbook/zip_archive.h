@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "workbook/byte_source.h"
-#include "workbook/expat_parser.h"
+#include "workbook/xml_parser.h"
 
 namespace workbook {
 

@@ -64,21 +64,25 @@ class Recorder : public workbook::XmlHandler {
 
 }  // namespace
 
+std::unique_ptr<workbook::XmlParser> MakeXmlParser(XmlParserKind kind, std::string_view xml,
+                                                   workbook::XmlHandler& handler, std::size_t piece,
+                                                   const workbook::XmlLimits& limits) {
+  auto input = std::make_unique<PieceInput>(xml, piece);
+  if (kind == XmlParserKind::Expat) {
+    return std::make_unique<workbook::ExpatParser>(std::move(input), handler,
+                                                   workbook::XmlNames::Prefixed, nullptr, limits);
+  }
+  // The scanner reads in chunks of the piece size too, so that tokens and
+  // texts end what it has read wherever the pieces end.
+  return std::make_unique<workbook::SheetScanner>(std::move(input), handler, limits, piece);
+}
+
 XmlEvents ParseXmlEvents(XmlParserKind kind, std::string_view xml, std::size_t piece,
                          int suspendEvery, const workbook::XmlLimits& limits) {
   Recorder recorder(suspendEvery);
   XmlEvents result;
   try {
-    auto input = std::make_unique<PieceInput>(xml, piece);
-    std::unique_ptr<workbook::XmlParser> parser;
-    if (kind == XmlParserKind::Expat) {
-      parser = std::make_unique<workbook::ExpatParser>(
-          std::move(input), recorder, workbook::XmlNames::Prefixed, nullptr, limits);
-    } else {
-      // The scanner reads in chunks of the piece size too, so that tokens and
-      // texts end what it has read wherever the pieces end.
-      parser = std::make_unique<workbook::SheetScanner>(std::move(input), recorder, limits, piece);
-    }
+    const auto parser = MakeXmlParser(kind, xml, recorder, piece, limits);
     recorder.parser = parser.get();
     parser->ParseAll();
     recorder.EndText();

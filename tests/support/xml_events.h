@@ -5,10 +5,11 @@
 // every handler the same cells. Used by the scanner's tests and its
 // differential fuzz target.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "workbook/expat_parser.h"
+#include "workbook/xml_parser.h"
 
 namespace test_support {
 
@@ -22,6 +23,13 @@ struct XmlEvents {
   // been split anywhere, so it is left out).
   std::string events;
 };
+
+// A parser of the kind over xml with prefixed names, fed `piece` bytes at a
+// time, within limits, calling handler.
+std::unique_ptr<workbook::XmlParser> MakeXmlParser(XmlParserKind kind, std::string_view xml,
+                                                   workbook::XmlHandler& handler,
+                                                   std::size_t piece = 4096,
+                                                   const workbook::XmlLimits& limits = {});
 
 // Parses xml with prefixed names, fed `piece` bytes at a time, suspending
 // at every suspendEvery-th end of an element (0: never), within limits.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "support/xml_events.h"
+#include "workbook/error.h"
 #include "workbook/text_util.h"
 #include "workbook/xml_name_chars.h"
 
@@ -240,6 +242,8 @@ TEST(SheetScanner, LimitsRefuseTheSameAsExpatWhereExpatDoes) {
       {"white space after the root past it", "<r/>" + std::string(33, '\n'), true},
       {"white space before a comment past it", "<r/>" + std::string(33, ' ') + "<!--c-->", true},
       {"white space before the root past it", std::string(33, ' ') + "<r/>", true},
+      {"two runs of white space a comment parts, each within it",
+       "<!---->" + std::string(20, ' ') + "<!---->" + std::string(20, '\n') + "<r/>", false},
       {"a long text", "<r>" + std::string(100, 't') + "&amp;" + std::string(100, 't') + "</r>",
        false},
       {"a long CDATA", "<r><![CDATA[" + std::string(100, ']') + "x]]></r>", false},
@@ -293,6 +297,71 @@ TEST(SheetScanner, NothingOfARefusedTokenReachesTheHandler) {
         EXPECT_NE(parsed.text.find(c.reason), std::string::npos) << parsed.text;
       }
     }
+  }
+}
+
+// A text reaches the handler before what follows it: a suspension there
+// holds back the next event, and the handler's own error is told where the
+// text begins, before a fault after it. A refused part stays refused.
+TEST(SheetScanner, AHandlerHearsATextBeforeWhatFollowsIt) {
+  class TextHandler : public workbook::XmlHandler {
+   public:
+    explicit TextHandler(bool throws) : throws_(throws) {}
+    workbook::XmlParser* parser = nullptr;
+    std::string events;
+    void StartElement(std::string_view, std::string_view local,
+                      const workbook::XmlAttributes&) override {
+      events.append("<").append(local).append(">");
+    }
+    void EndElement(std::string_view, std::string_view local) override {
+      events.append("</").append(local).append(">");
+    }
+    void Text(std::string_view text) override {
+      if (throws_) {
+        throw workbook::Error(workbook::Error::Kind::Damaged,
+                              "the handler refuses '" + std::string(text) + "'");
+      }
+      events.append("{").append(text).append("}");
+      parser->Suspend();
+    }
+
+   private:
+    bool throws_;
+  };
+  const auto run = [](XmlParserKind kind, const std::string& xml, bool throws) {
+    TextHandler handler(throws);
+    const auto parser = test_support::MakeXmlParser(kind, xml, handler);
+    handler.parser = parser.get();
+    try {
+      while (parser->Pump()) handler.events += "|";
+      if (handler.events.back() == '|') handler.events.pop_back();  // where expat's input ends
+    } catch (const workbook::Error& e) {
+      handler.events.append(" refused: ").append(e.what());
+      try {
+        parser->Pump();
+        handler.events += " and then read on";
+      } catch (const workbook::Error& again) {
+        if (std::string(again.what()) != e.what()) handler.events += " and then another error";
+      }
+    }
+    return handler.events;
+  };
+  const struct {
+    std::string xml;
+    bool throws;
+    const char* gives;
+  } cases[] = {
+      {"<a>x<b/>y<![CDATA[z]]><c>&amp;</c></a>", false, "<a>{x}|<b></b>{y}|{z}|<c>{&}|</c></a>"},
+      {"<a>text<1/a>", true,
+       "<a> refused: the handler refuses 'text' (part 'test.xml', line 1, column 4)"},
+      {"<a>x</b>", false,
+       "<a>{x}| refused: the XML is not well-formed: mismatched tag (part 'test.xml', line 1, "
+       "column 7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    EXPECT_EQ(run(XmlParserKind::Expat, c.xml, c.throws), c.gives);
+    EXPECT_EQ(run(XmlParserKind::Scanner, c.xml, c.throws), c.gives);
   }
 }
 

@@ -34,8 +34,7 @@ TEST(XmlTokenizer, TellsATokenTheBytesEndInsideFromOneTheyHold) {
       // a text is given up to what the next bytes may change
       {"12<", XmlContext::Content, XmlTokenKind::Data, XmlTokenKind::Invalid, kNone, -1, 2},
       {"a\r", XmlContext::Content, XmlTokenKind::Data, XmlTokenKind::Invalid, kNone, -1, 1},
-      {"\r", XmlContext::Content, XmlTokenKind::Partial, XmlTokenKind::Invalid,
-       XML_ERROR_NO_ELEMENTS, 0, -1},
+      {"\r", XmlContext::Content, XmlTokenKind::Partial, XmlTokenKind::TrailingCr, kNone, -1, -1},
       {"a]]", XmlContext::Content, XmlTokenKind::Data, XmlTokenKind::Invalid, kNone, -1, 1},
       {"]]", XmlContext::Content, XmlTokenKind::Partial, XmlTokenKind::Data, kNone, -1, -1},
       {"]]>", XmlContext::Content, XmlTokenKind::Invalid, XmlTokenKind::Invalid,
