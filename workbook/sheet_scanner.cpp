@@ -219,64 +219,59 @@ void SheetScanner::ScanTokens() {
     const char* p = buffer_.get() + pos_;
     XmlToken token = tokenizer_.Next(p, end, context_);
     // A run of white space outside the root ends where a token begins.
-    if (token.kind != XmlTokenKind::Space && spaceRun_ > 0) EndSpace(p);
+    if (spaceRun_ > 0 && token.kind != XmlTokenKind::Space) EndSpace(p);
     if (token.kind == XmlTokenKind::Partial) {
       if (!eof_) break;
       token = token.AtPartEnd(end);
     }
-    const bool text = token.kind == XmlTokenKind::Data || token.kind == XmlTokenKind::Reference ||
-                      token.kind == XmlTokenKind::CdataData;
-    if (!text && !text_.empty()) {
+    if (!text_.empty() && token.kind != XmlTokenKind::Data &&
+        token.kind != XmlTokenKind::Reference && token.kind != XmlTokenKind::CdataData) {
       FlushText();  // before what follows the text, which a suspension holds back
       if (suspended_) break;
     }
     pos_ = Offset(token.end);
-    Take(p, token);
+    switch (token.kind) {
+      case XmlTokenKind::Reference:
+        CheckTokenSize(p, token.end);
+        [[fallthrough]];
+      case XmlTokenKind::Data:
+      case XmlTokenKind::CdataData:
+        AddText(p, token);
+        break;
+      case XmlTokenKind::StartTag:
+      case XmlTokenKind::EmptyElement:
+        CheckTokenSize(p, token.end);
+        StartElement(p, token);
+        break;
+      case XmlTokenKind::EndTag:
+        EndElement(p, token);  // its size is judged once its name is matched, as expat does
+        break;
+      case XmlTokenKind::CdataStart:
+        CheckTokenSize(p, token.end);
+        context_ = XmlContext::Cdata;
+        break;
+      case XmlTokenKind::CdataEnd:
+        context_ = XmlContext::Content;
+        break;
+      case XmlTokenKind::Comment:
+      case XmlTokenKind::Instruction:
+        CheckTokenSize(p, token.end);
+        break;
+      case XmlTokenKind::Space:
+        spaceRun_ += static_cast<std::size_t>(token.end - p);
+        break;
+      case XmlTokenKind::TrailingCr:
+        AtEnd(p);
+        break;
+      case XmlTokenKind::Doctype:
+        Refuse(token.at, DoctypeNotAllowed(input_->Kind()));
+      case XmlTokenKind::Invalid:
+      case XmlTokenKind::Partial:
+        NotWellFormed(token.at, token.error);
+    }
   }
   FlushText();
   errorAt_ = pos_;
-}
-
-void SheetScanner::Take(const char* p, const XmlToken& token) {
-  switch (token.kind) {
-    case XmlTokenKind::Reference:
-      CheckTokenSize(p, token.end);
-      [[fallthrough]];
-    case XmlTokenKind::Data:
-    case XmlTokenKind::CdataData:
-      AddText(p, token);
-      break;
-    case XmlTokenKind::StartTag:
-    case XmlTokenKind::EmptyElement:
-      CheckTokenSize(p, token.end);
-      StartElement(p, token);
-      break;
-    case XmlTokenKind::EndTag:
-      EndElement(p, token);  // its size is judged once its name is matched, as expat does
-      break;
-    case XmlTokenKind::CdataStart:
-      CheckTokenSize(p, token.end);
-      context_ = XmlContext::Cdata;
-      break;
-    case XmlTokenKind::CdataEnd:
-      context_ = XmlContext::Content;
-      break;
-    case XmlTokenKind::Comment:
-    case XmlTokenKind::Instruction:
-      CheckTokenSize(p, token.end);
-      break;
-    case XmlTokenKind::Space:
-      spaceRun_ += static_cast<std::size_t>(token.end - p);
-      break;
-    case XmlTokenKind::TrailingCr:
-      AtEnd(p);
-      break;
-    case XmlTokenKind::Doctype:
-      Refuse(token.at, DoctypeNotAllowed(input_->Kind()));
-    case XmlTokenKind::Invalid:
-    case XmlTokenKind::Partial:
-      NotWellFormed(token.at, token.error);
-  }
 }
 
 // The depth is judged before the handler hears of the element.
@@ -290,8 +285,22 @@ void SheetScanner::StartElement(const char* tag, const XmlToken& token) {
     tagPosition_ = PositionAt(Offset(tag));
     CountTo(Offset(token.end));
   }
-  PrepareAttributes(buffer_.get() + Offset(tag));
-  const std::string_view name(tag + 1, static_cast<std::size_t>(token.nameEnd - tag - 1));
+  // Each name and value ends with '\0' where it stands, decoded where it
+  // needs it, for the handler.
+  char* bytes = buffer_.get() + Offset(tag);
+  attributes_.clear();
+  for (const XmlAttributeSpan& span : tokenizer_.Attributes()) {
+    bytes[span.nameEnd] = '\0';
+    if (span.plain) {
+      bytes[span.valueEnd] = '\0';  // the closing quote
+    } else {
+      *Decode(bytes + span.value, bytes + span.valueEnd, bytes + span.value, true) = '\0';
+    }
+    attributes_.push_back(bytes + span.name);
+    attributes_.push_back(bytes + span.value);
+  }
+  attributes_.push_back(nullptr);
+  const std::string_view name(tag + 1, static_cast<std::size_t>(token.at - tag - 1));
   if (depth_ == open_.size()) open_.emplace_back();
   if (open_[depth_] != name) open_[depth_].assign(name);  // mostly the same name again
   ++depth_;
@@ -307,27 +316,9 @@ void SheetScanner::StartElement(const char* tag, const XmlToken& token) {
   if (depth_ == 0) context_ = XmlContext::Epilog;
 }
 
-// Ends the attributes' names and values with '\0' where they stand and
-// decodes the values that need it (never longer than written), for the
-// handler.
-void SheetScanner::PrepareAttributes(char* tag) {
-  attributes_.clear();
-  for (const XmlAttributeSpan& span : tokenizer_.Attributes()) {
-    tag[span.nameEnd] = '\0';
-    if (span.plain) {
-      tag[span.valueEnd] = '\0';  // the closing quote
-    } else {
-      *Decode(tag + span.value, tag + span.valueEnd, tag + span.value, true) = '\0';
-    }
-    attributes_.push_back(tag + span.name);
-    attributes_.push_back(tag + span.value);
-  }
-  attributes_.push_back(nullptr);
-}
-
 // Tags are matched, and the size judged, before the handler hears of it.
 void SheetScanner::EndElement(const char* p, const XmlToken& token) {
-  const std::string_view name(p + 2, static_cast<std::size_t>(token.nameEnd - p - 2));
+  const std::string_view name(p + 2, static_cast<std::size_t>(token.at - p - 2));
   if (depth_ == 0 || open_[depth_ - 1] != name) NotWellFormed(p + 2, XML_ERROR_TAG_MISMATCH);
   CheckTokenSize(p, token.end);
   --depth_;
@@ -341,12 +332,18 @@ void SheetScanner::EndElement(const char* p, const XmlToken& token) {
 // references) reach the handler together, at the markup or the end of what
 // is read; so do those of a CDATA section.
 void SheetScanner::AddText(const char* p, const XmlToken& token) {
-  const bool first = text_.empty() && !textCopied_;
-  if (first) textAt_ = Offset(p);
-  if (first && token.plain && token.kind != XmlTokenKind::Reference) {
-    text_ = std::string_view(p, static_cast<std::size_t>(token.end - p));
-    return;
+  if (text_.empty()) {
+    textAt_ = Offset(p);
+    // Most texts are one piece with nothing to decode: given as read.
+    if (token.plain && token.kind != XmlTokenKind::Reference) {
+      text_ = std::string_view(p, static_cast<std::size_t>(token.end - p));
+      return;
+    }
   }
+  AddDecodedText(p, token);
+}
+
+void SheetScanner::AddDecodedText(const char* p, const XmlToken& token) {
   if (!textCopied_) {
     decoded_.assign(text_);
     textCopied_ = true;

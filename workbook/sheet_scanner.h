@@ -49,11 +49,10 @@ class SheetScanner : public XmlParser {
   void Start();
   bool ReadMore();
   void ScanTokens();
-  void Take(const char* p, const XmlToken& token);
   void StartElement(const char* tag, const XmlToken& token);
   void EndElement(const char* p, const XmlToken& token);
-  void PrepareAttributes(char* tag);
   void AddText(const char* p, const XmlToken& token);
+  void AddDecodedText(const char* p, const XmlToken& token);
   void FlushText();
   void EndSpace(const char* at);
   void AtEnd(const char* at);

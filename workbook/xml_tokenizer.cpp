@@ -100,11 +100,7 @@ bool StartsWith(const char* p, const char* end, std::string_view prefix) {
          std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
-// How a scan stops short of a token: Next returns what it carries.
-struct Stop {
-  XmlToken token;
-  bool inCharacter = false;  // at a character that is none, or not whole
-};
+using Stop = XmlTokenizer::Stop;
 
 [[noreturn]] void Invalid(const char* at, XML_Error error = XML_ERROR_INVALID_TOKEN) {
   throw Stop{{.kind = XmlTokenKind::Invalid, .error = error, .at = at}};
@@ -122,11 +118,11 @@ XML_Error OutsideTheRoot(XmlContext context) {
 
 // The bytes end inside the token at `token`: if the part ends there too,
 // the token is unclosed.
-[[noreturn]] void Unclosed(const char* token) {
-  throw Stop{{.kind = XmlTokenKind::Partial,
-              .final = XmlTokenKind::Invalid,
-              .error = XML_ERROR_UNCLOSED_TOKEN,
-              .at = token}};
+XmlToken Unclosed(const char* token) {
+  return {.kind = XmlTokenKind::Partial,
+          .final = XmlTokenKind::Invalid,
+          .error = XML_ERROR_UNCLOSED_TOKEN,
+          .at = token};
 }
 
 XmlToken Token(XmlTokenKind kind, const char* end) { return {.kind = kind, .end = end}; }
@@ -152,9 +148,9 @@ void CheckCharacters(const char* p, const char* end) {
 // The bytes end inside the token at `token`, whose characters from `from`
 // are checked first: expat reads them in order, so a fault among them is
 // told before the token's missing end.
-[[noreturn]] void UnclosedAfter(const char* token, const char* from, const char* end) {
+XmlToken UnclosedAfter(const char* token, const char* from, const char* end) {
   CheckCharacters(from, end);
-  Unclosed(token);
+  return Unclosed(token);
 }
 
 // The end of [p, end) less a UTF-8 character the end cuts in two; bytes
@@ -243,13 +239,13 @@ Reference ReadReference(const char* p, const char* limit, const char* bytesEnd, 
       value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit),
                                       0x110000);
     }
-    if (p == bytesEnd) Unclosed(token);
+    if (p == bytesEnd) throw Stop{Unclosed(token)};
     if (p == limit || p == digits) Invalid(p);
     if (!IsXmlCharacter(value)) return {p + 1, 0, XML_ERROR_BAD_CHAR_REF};
     return {p + 1, value, XML_ERROR_NONE};
   }
   const char* nameEnd = ScanName(p, limit);
-  if (nameEnd == bytesEnd) Unclosed(token);
+  if (nameEnd == bytesEnd) throw Stop{Unclosed(token)};
   if (nameEnd == limit || *nameEnd != ';') Invalid(nameEnd);
   const std::string_view name(p, static_cast<std::size_t>(nameEnd - p));
   static constexpr std::pair<std::string_view, char> kPredefined[] = {
@@ -262,49 +258,47 @@ Reference ReadReference(const char* p, const char* limit, const char* bytesEnd, 
 
 }  // namespace
 
-XmlToken XmlTokenizer::Next(const char* p, const char* end, XmlContext context) {
-  try {
-    return Scan(p, end, context);
-  } catch (const Stop& stop) {
-    XmlToken token = stop.token;
-    // A character the bytes end inside is no fault yet: the rest of it may
-    // make it whole. If the part ends there, it is invalid where it begins
-    // (expat calls it partial).
-    if (stop.inCharacter && Utf8Sequence(token.at, end) == kCutShort) {
-      token.final = XmlTokenKind::Invalid;
-      token.kind = XmlTokenKind::Partial;
+XmlToken XmlTokenizer::Scan(const char* p, const char* end, XmlContext context) {
+  {
+    if (context == XmlContext::Cdata) return ScanCdataData(p, end);
+    if (*p != '<') {
+      if (context != XmlContext::Content) return ScanSpace(p, end, context);
+      return *p == '&' ? ScanReference(p, end) : ScanData(p, end);
     }
-    return token;
+    if (end - p < 2) return Unclosed(p);
+    switch (p[1]) {
+      case '/':
+        // Outside the root no end tag stands: expat stops at its '/'.
+        if (context != XmlContext::Content) Invalid(p + 1);
+        return ScanEndTag(p, end);
+      case '?':
+        return ScanInstruction(p, end, context);
+      case '!':
+        return context == XmlContext::Content ? ScanContentBang(p, end)
+                                              : ScanDeclaration(p, end, context);
+      default:
+        // After the root, expat takes '<' and what may begin a name (an
+        // ASCII name start, or any byte that leads a UTF-8 sequence) for
+        // junk before reading on.
+        if (context == XmlContext::Epilog &&
+            (Is(p[1], kNameStart) || (static_cast<unsigned char>(p[1]) >= 0xC0 &&
+                                      static_cast<unsigned char>(p[1]) <= 0xF4)))
+          Invalid(p, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
+        return ScanStartTag(p, end);
+    }
   }
 }
 
-XmlToken XmlTokenizer::Scan(const char* p, const char* end, XmlContext context) {
-  if (context == XmlContext::Cdata) return ScanCdataData(p, end);
-  if (*p != '<') {
-    if (context != XmlContext::Content) return ScanSpace(p, end, context);
-    return *p == '&' ? ScanReference(p, end) : ScanData(p, end);
+XmlToken XmlTokenizer::Stopped(const Stop& stop, const char* end) {
+  XmlToken token = stop.token;
+  // A character the bytes end inside is no fault yet: the rest of it may
+  // make it whole. If the part ends there, it is invalid where it begins
+  // (expat calls it partial).
+  if (stop.inCharacter && Utf8Sequence(token.at, end) == kCutShort) {
+    token.final = XmlTokenKind::Invalid;
+    token.kind = XmlTokenKind::Partial;
   }
-  if (end - p < 2) Unclosed(p);
-  switch (p[1]) {
-    case '/':
-      // Outside the root no end tag stands: expat stops at its '/'.
-      if (context != XmlContext::Content) Invalid(p + 1);
-      return ScanEndTag(p, end);
-    case '?':
-      return ScanInstruction(p, end, context);
-    case '!':
-      return context == XmlContext::Content ? ScanContentBang(p, end)
-                                            : ScanDeclaration(p, end, context);
-    default:
-      // After the root, expat takes '<' and what may begin a name (an ASCII
-      // name start, or any byte that leads a UTF-8 sequence) for junk
-      // before reading on.
-      if (context == XmlContext::Epilog &&
-          (Is(p[1], kNameStart) ||
-           (static_cast<unsigned char>(p[1]) >= 0xC0 && static_cast<unsigned char>(p[1]) <= 0xF4)))
-        Invalid(p, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
-      return ScanStartTag(p, end);
-  }
+  return token;
 }
 
 // A text's characters, up to markup or a reference; where the bytes end
@@ -387,21 +381,21 @@ XmlToken XmlTokenizer::ScanSpace(const char* p, const char* end, XmlContext cont
 // expat judges them once the tag is whole.
 XmlToken XmlTokenizer::ScanStartTag(const char* tag, const char* end) {
   XmlToken token = Token(XmlTokenKind::StartTag, nullptr);
-  token.nameEnd = ScanName(tag + 1, end);
+  token.at = ScanName(tag + 1, end);
   spans_.clear();
   bool plain = true;  // a local, which the bytes cannot alias
-  const char* q = token.nameEnd;
+  const char* q = token.at;
   const auto skipSpace = [&] {
     for (; q < end && Is(*q, kSpace); ++q) plain &= *q == ' ';
   };
   for (;;) {
-    if (q >= end) Unclosed(tag);
+    if (q >= end) return Unclosed(tag);
     if (*q == '>') {
       ++q;
       break;
     }
     if (*q == '/') {
-      if (q + 1 >= end) Unclosed(tag);
+      if (q + 1 >= end) return Unclosed(tag);
       if (q[1] != '>') Invalid(q + 1);
       token.kind = XmlTokenKind::EmptyElement;
       q += 2;
@@ -409,7 +403,7 @@ XmlToken XmlTokenizer::ScanStartTag(const char* tag, const char* end) {
     }
     if (!Is(*q, kSpace)) Invalid(q);
     skipSpace();
-    if (q >= end) Unclosed(tag);
+    if (q >= end) return Unclosed(tag);
     if (*q == '>' || *q == '/') continue;
     // name S? = S? "value", its places written where they are kept (a
     // span built aside and copied there stalls on every tag)
@@ -418,18 +412,18 @@ XmlToken XmlTokenizer::ScanStartTag(const char* tag, const char* end) {
     q = ScanName(q, end);
     span.nameEnd = static_cast<std::size_t>(q - tag);
     skipSpace();
-    if (q >= end) Unclosed(tag);
+    if (q >= end) return Unclosed(tag);
     if (*q != '=') Invalid(q);
     ++q;
     skipSpace();
-    if (q >= end) Unclosed(tag);
+    if (q >= end) return Unclosed(tag);
     if (*q != '"' && *q != '\'') Invalid(q);
     const char quote = *q++;
     span.value = static_cast<std::size_t>(q - tag);
     // Most values are plain to their end: one pass finds it.
     const unsigned char plainHere = quote == '"' ? kPlainInDoubleQuotes : kPlainInSingleQuotes;
     while (q < end && Is(*q, plainHere)) ++q;
-    if (q >= end) Unclosed(tag);
+    if (q >= end) return Unclosed(tag);
     const char* close = q;
     span.plain = *q == quote;
     if (!span.plain) {
@@ -437,13 +431,14 @@ XmlToken XmlTokenizer::ScanStartTag(const char* tag, const char* end) {
       // Where the bytes end inside the value, a fault in what there is of
       // it is told before its missing end, as expat reads it.
       CheckValue(tag, q, close != nullptr ? close : WholeCharactersEnd(q, end), end, span);
-      if (close == nullptr) Unclosed(tag);
+      if (close == nullptr) return Unclosed(tag);
       plain = false;
     }
     span.valueEnd = static_cast<std::size_t>(close - tag);
     q = close + 1;
   }
-  CheckAttributes(tag);
+  if (spans_.size() > 1 || (spans_.size() == 1 && spans_[0].faultAt != nullptr))
+    CheckAttributes(tag);
   token.end = q;
   token.plain = plain;
   return token;
@@ -478,7 +473,7 @@ void XmlTokenizer::CheckValue(const char* tag, const char* v, const char* close,
 // expat judges them once the tag is whole: attribute by attribute, its name
 // against those before it, then its value. A second of a name is refused
 // where it stands.
-inline void XmlTokenizer::CheckAttributes(const char* tag) {
+void XmlTokenizer::CheckAttributes(const char* tag) {
   const std::size_t count = spans_.size();
   const XmlAttributeSpan* second = nullptr;  // the first name given again, where it is again
   if (count > 8) {
@@ -520,10 +515,10 @@ XmlToken XmlTokenizer::ScanEndTag(const char* p, const char* end) {
   const char* nameEnd = ScanName(p + 2, end);
   const char* q = nameEnd;
   while (q < end && Is(*q, kSpace)) ++q;
-  if (q >= end) Unclosed(p);
+  if (q >= end) return Unclosed(p);
   if (*q != '>') Invalid(q);
   XmlToken token = Token(XmlTokenKind::EndTag, q + 1);
-  token.nameEnd = nameEnd;
+  token.at = nameEnd;
   return token;
 }
 
@@ -531,12 +526,12 @@ XmlToken XmlTokenizer::ScanEndTag(const char* p, const char* end) {
 // expat's tokenizer stops.
 XmlToken XmlTokenizer::ScanContentBang(const char* p, const char* end) {
   const char* q = p + 2;
-  if (q == end) Unclosed(p);
+  if (q == end) return Unclosed(p);
   if (*q == '-') return ScanComment(p, end);
   if (*q != '[') Invalid(q);
   // Expat reads all of "CDATA[" before it judges a byte of it.
   static constexpr std::string_view kCdata = "<![CDATA[";
-  if (static_cast<std::size_t>(end - p) < kCdata.size()) Unclosed(p);
+  if (static_cast<std::size_t>(end - p) < kCdata.size()) return Unclosed(p);
   const char* wrong = std::mismatch(kCdata.begin(), kCdata.end(), p).second;
   if (wrong != p + kCdata.size()) Invalid(wrong);
   return Token(XmlTokenKind::CdataStart, wrong);
@@ -547,16 +542,16 @@ XmlToken XmlTokenizer::ScanContentBang(const char* p, const char* end) {
 // a document type declaration stands, and the scanner refuses it where
 // expat hears of it: at its internal subset or its end.
 XmlToken XmlTokenizer::ScanDeclaration(const char* p, const char* end, XmlContext context) {
-  if (end - p < 3) Unclosed(p);
+  if (end - p < 3) return Unclosed(p);
   const char* q = p + 2;
   if (*q == '-') return ScanComment(p, end);
   const auto misplaced = [&] { Invalid(p, OutsideTheRoot(context)); };
   if (*q == '[') misplaced();  // a conditional section
   if (!Is(*q, kNameStart)) Invalid(q);
   while (q < end && Is(*q, kNameStart)) ++q;
-  if (q >= end) Unclosed(p);
+  if (q >= end) return Unclosed(p);
   if (*q == '%') {  // "<!ENTITY %": a '%' followed by white space or another is none
-    if (q + 1 >= end) Unclosed(p);
+    if (q + 1 >= end) return Unclosed(p);
     if (Is(q[1], kSpace) || q[1] == '%') Invalid(q);
   } else if (!Is(*q, kSpace)) {
     Invalid(q);
@@ -573,13 +568,13 @@ XmlToken XmlTokenizer::ScanDeclaration(const char* p, const char* end, XmlContex
 
 // "<!-" at p: a comment, in which "--" may stand only where it ends.
 XmlToken XmlTokenizer::ScanComment(const char* p, const char* end) {
-  if (end - p < 4) Unclosed(p);
+  if (end - p < 4) return Unclosed(p);
   if (p[3] != '-') Invalid(p + 3);
   const char* body = p + 4;
   const std::size_t dashes =
       std::string_view(body, static_cast<std::size_t>(end - body)).find("--");
-  if (dashes == std::string_view::npos) UnclosedAfter(p, body, end);
-  if (end - (body + dashes) < 3) UnclosedAfter(p, body, body + dashes);
+  if (dashes == std::string_view::npos) return UnclosedAfter(p, body, end);
+  if (end - (body + dashes) < 3) return UnclosedAfter(p, body, body + dashes);
   const char* close = body + dashes;
   CheckCharacters(body, close);
   if (close[2] != '>') Invalid(close + 2);  // after "--", as expat
@@ -587,9 +582,9 @@ XmlToken XmlTokenizer::ScanComment(const char* p, const char* end) {
 }
 
 XmlToken XmlTokenizer::ScanInstruction(const char* p, const char* end, XmlContext context) {
-  if (end - p < 3) Unclosed(p);
+  if (end - p < 3) return Unclosed(p);
   const char* q = ScanName(p + 2, end);
-  if (q == end) Unclosed(p);
+  if (q == end) return Unclosed(p);
   if (*q != '?' && !Is(*q, kSpace)) Invalid(q);
   // The target "xml" is the declaration, whose place is the part's start;
   // another case of it is no target at all.
@@ -601,11 +596,11 @@ XmlToken XmlTokenizer::ScanInstruction(const char* p, const char* end, XmlContex
   }
   const char* close = q;
   if (*q == '?') {
-    if (q + 1 >= end) Unclosed(p);
+    if (q + 1 >= end) return Unclosed(p);
     if (q[1] != '>') Invalid(q + 1);
   } else {
     const std::size_t at = std::string_view(q, static_cast<std::size_t>(end - q)).find("?>");
-    if (at == std::string_view::npos) UnclosedAfter(p, q, end);
+    if (at == std::string_view::npos) return UnclosedAfter(p, q, end);
     close = q + at;
     CheckCharacters(q, close);
   }

@@ -59,9 +59,10 @@ struct XmlToken {
   bool plain = true;
   XML_Error error = XML_ERROR_NONE;  // Invalid, and a Partial's final Invalid
   const char* end = nullptr;         // where the token ends
-  const char* at = nullptr;          // where an Invalid or a Doctype is told
-  const char* nameEnd = nullptr;     // of a tag's name, which follows "<" or "</"
-  char32_t character = 0;            // of a Reference
+  // Where an Invalid or a Doctype is told; for a tag, where its name (after
+  // "<" or "</") ends.
+  const char* at = nullptr;
+  char32_t character = 0;  // of a Reference
 
   // What a Partial token is when the part ends at `partEnd`.
   XmlToken AtPartEnd(const char* partEnd) const {
@@ -75,11 +76,31 @@ struct XmlToken {
 class XmlTokenizer {
  public:
   // The token at p, in [p, end), which is not empty.
-  XmlToken Next(const char* p, const char* end, XmlContext context);
+  XmlToken Next(const char* p, const char* end, XmlContext context) {
+    try {
+      // In an element, what sheets are made of, the short way (inline)
+      if (context == XmlContext::Content && end - p >= 2) {
+        if (*p != '<') return *p == '&' ? ScanReference(p, end) : ScanData(p, end);
+        if (p[1] == '/') return ScanEndTag(p, end);
+        if (p[1] != '?' && p[1] != '!') return ScanStartTag(p, end);
+      }
+      return Scan(p, end, context);
+    } catch (const Stop& stop) {
+      return Stopped(stop, end);
+    }
+  }
   // The attributes of the start tag Next last returned.
   const std::vector<XmlAttributeSpan>& Attributes() const { return spans_; }
 
+  // How a scan stops short of a token, thrown inside the tokenizer only:
+  // Next returns what it carries.
+  struct Stop {
+    XmlToken token;
+    bool inCharacter = false;  // at a character that is none, or not whole
+  };
+
  private:
+  static XmlToken Stopped(const Stop& stop, const char* end);
   XmlToken Scan(const char* p, const char* end, XmlContext context);
   XmlToken ScanData(const char* p, const char* end);
   XmlToken ScanReference(const char* p, const char* end);
