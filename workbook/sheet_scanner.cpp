@@ -218,8 +218,9 @@ void SheetScanner::ScanTokens() {
   while (pos_ < end_ && !suspended_) {
     const char* p = buffer_.get() + pos_;
     XmlToken token = tokenizer_.Next(p, end, context_);
-    // A run of white space outside the root ends where a token begins.
-    if (spaceRun_ > 0 && token.kind != XmlTokenKind::Space) EndSpace(p);
+    // A run of white space outside the root ends at the markup after it,
+    // judged once that begins, whatever it turns out to be.
+    if (spaceRun_ > 0 && *p == '<') EndSpace(p);
     if (token.kind == XmlTokenKind::Partial) {
       if (!eof_) break;
       token = token.AtPartEnd(end);

@@ -265,6 +265,17 @@ TEST(SheetScanner, LimitsRefuseTheSameAsExpatWhereExpatDoes) {
       EXPECT_EQ(scanner.events, expat.events) << "piece " << piece;
     }
   }
+  // A run of white space that no markup ends is not judged by the limit:
+  // what ends it is refused where it stands (in expat's words of its
+  // tokenizer, in the scanner's of the grammar after the root).
+  const std::string junk = "<r/>" + std::string(300, '\n') + "\x07";  // past the first read
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+    for (const auto kind : {XmlParserKind::Expat, XmlParserKind::Scanner}) {
+      const auto parsed = ParseXmlEvents(kind, junk, piece, 0, limits);
+      EXPECT_NE(parsed.text.find(" (part 'test.xml', line 301, column 1)"), std::string::npos)
+          << parsed.text;
+    }
+  }
 }
 
 // A handler hears of no token that is refused and of nothing after it: an
