@@ -258,34 +258,33 @@ Reference ReadReference(const char* p, const char* limit, const char* bytesEnd, 
 
 }  // namespace
 
+// Any token, wherever it stands; Next takes those of an element the short way.
 XmlToken XmlTokenizer::Scan(const char* p, const char* end, XmlContext context) {
-  {
-    if (context == XmlContext::Cdata) return ScanCdataData(p, end);
-    if (*p != '<') {
-      if (context != XmlContext::Content) return ScanSpace(p, end, context);
-      return *p == '&' ? ScanReference(p, end) : ScanData(p, end);
-    }
-    if (end - p < 2) return Unclosed(p);
-    switch (p[1]) {
-      case '/':
-        // Outside the root no end tag stands: expat stops at its '/'.
-        if (context != XmlContext::Content) Invalid(p + 1);
-        return ScanEndTag(p, end);
-      case '?':
-        return ScanInstruction(p, end, context);
-      case '!':
-        return context == XmlContext::Content ? ScanContentBang(p, end)
-                                              : ScanDeclaration(p, end, context);
-      default:
-        // After the root, expat takes '<' and what may begin a name (an
-        // ASCII name start, or any byte that leads a UTF-8 sequence) for
-        // junk before reading on.
-        if (context == XmlContext::Epilog &&
-            (Is(p[1], kNameStart) || (static_cast<unsigned char>(p[1]) >= 0xC0 &&
-                                      static_cast<unsigned char>(p[1]) <= 0xF4)))
-          Invalid(p, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
-        return ScanStartTag(p, end);
-    }
+  if (context == XmlContext::Cdata) return ScanCdataData(p, end);
+  if (*p != '<') {
+    if (context != XmlContext::Content) return ScanSpace(p, end, context);
+    return *p == '&' ? ScanReference(p, end) : ScanData(p, end);
+  }
+  if (end - p < 2) return Unclosed(p);
+  switch (p[1]) {
+    case '/':
+      // Outside the root no end tag stands: expat stops at its '/'.
+      if (context != XmlContext::Content) Invalid(p + 1);
+      return ScanEndTag(p, end);
+    case '?':
+      return ScanInstruction(p, end, context);
+    case '!':
+      return context == XmlContext::Content ? ScanContentBang(p, end)
+                                            : ScanDeclaration(p, end, context);
+    default:
+      // After the root, expat takes '<' and what may begin a name (an
+      // ASCII name start, or any byte that leads a UTF-8 sequence) for
+      // junk before reading on.
+      if (context == XmlContext::Epilog &&
+          (Is(p[1], kNameStart) ||
+           (static_cast<unsigned char>(p[1]) >= 0xC0 && static_cast<unsigned char>(p[1]) <= 0xF4)))
+        Invalid(p, XML_ERROR_JUNK_AFTER_DOC_ELEMENT);
+      return ScanStartTag(p, end);
   }
 }
 
