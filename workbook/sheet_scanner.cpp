@@ -345,10 +345,7 @@ void SheetScanner::AddText(const char* p, const XmlToken& token) {
 }
 
 void SheetScanner::AddDecodedText(const char* p, const XmlToken& token) {
-  if (!textCopied_) {
-    decoded_.assign(text_);
-    textCopied_ = true;
-  }
+  if (text_.data() != decoded_.data()) decoded_.assign(text_);  // a piece as read, or none
   if (token.kind == XmlTokenKind::Reference) {
     AppendUtf8(decoded_, token.character);
   } else {
@@ -363,7 +360,6 @@ void SheetScanner::AddDecodedText(const char* p, const XmlToken& token) {
 void SheetScanner::FlushText() {
   if (text_.empty()) return;
   const std::string_view text = std::exchange(text_, {});
-  textCopied_ = false;
   Deliver(textAt_, [&] { handler_.Text(text); });
 }
 

@@ -95,7 +95,6 @@ class SheetScanner : public XmlParser {
   // the bytes read while it is one plain piece, else decoded into decoded_.
   std::size_t textAt_ = 0;
   std::string_view text_;
-  bool textCopied_ = false;
   std::string decoded_;
   std::vector<const char*> attributes_;
 };

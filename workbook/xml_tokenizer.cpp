@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "workbook/text_util.h"
+#include "workbook/ascii.h"
 #include "workbook/xml_name_chars.h"
 
 namespace workbook {
@@ -93,11 +93,6 @@ char32_t DecodeUtf8(const char* at, std::size_t n) {
 bool IsXmlCharacter(std::uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-bool StartsWith(const char* p, const char* end, std::string_view prefix) {
-  return static_cast<std::size_t>(end - p) >= prefix.size() &&
-         std::memcmp(p, prefix.data(), prefix.size()) == 0;
 }
 
 using Stop = XmlTokenizer::Stop;
@@ -326,7 +321,8 @@ XmlToken XmlTokenizer::ScanData(const char* p, const char* end) {
     if (Is(*q, kPlainText)) {
       ++q;
     } else if (*q == ']') {
-      if (StartsWith(q, stop, "]]>")) Invalid(q + 2);
+      if (std::string_view(q, static_cast<std::size_t>(stop - q)).starts_with("]]>"))
+        Invalid(q + 2);
       ++q;
     } else {
       token.plain &= *q != '\r';
@@ -589,8 +585,7 @@ XmlToken XmlTokenizer::ScanInstruction(const char* p, const char* end, XmlContex
   // another case of it is no target at all.
   const std::string_view target(p + 2, static_cast<std::size_t>(q - p - 2));
   const bool declaration = target == "xml";
-  if (!declaration && target.size() == 3 && (target[0] | 0x20) == 'x' &&
-      (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
+  if (!declaration && ascii::EqualsNoCase(target, "xml")) {
     Invalid(q);
   }
   const char* close = q;
@@ -612,14 +607,17 @@ XmlToken XmlTokenizer::ScanInstruction(const char* p, const char* end, XmlContex
 }
 
 const char* PlainXmlDeclarationEnd(const char* p, const char* end) {
-  if (!StartsWith(p, end, "<?xml") || (end - p > 5 && !Is(p[5], kSpace) && p[5] != '?')) return p;
+  const auto startsWith = [&](std::string_view word) {
+    return std::string_view(p, static_cast<std::size_t>(end - p)).starts_with(word);
+  };
+  if (!startsWith("<?xml") || (end - p > 5 && !Is(p[5], kSpace) && p[5] != '?')) return p;
   const auto space = [&] {
     const char* start = p;
     while (p < end && Is(*p, kSpace)) ++p;
     return p != start;
   };
   const auto literal = [&](std::string_view word) {
-    if (!StartsWith(p, end, word)) return false;
+    if (!startsWith(word)) return false;
     p += word.size();
     return true;
   };
@@ -642,9 +640,7 @@ const char* PlainXmlDeclarationEnd(const char* p, const char* end) {
     return nullptr;
   const char* mark = p;
   if (space() && pseudoAttribute("encoding", value)) {
-    if (value.size() != 5 || (value[0] | 0x20) != 'u' || (value[1] | 0x20) != 't' ||
-        (value[2] | 0x20) != 'f' || value[3] != '-' || value[4] != '8')
-      return nullptr;
+    if (!ascii::EqualsNoCase(value, "utf-8")) return nullptr;
   } else {
     p = mark;
   }
