@@ -9,7 +9,8 @@ JOBS      ?= $(shell nproc)
 # The static libxlsxwriter, built once from Debian's source (after deps).
 CMAKE_FLAGS = -G Ninja -DZEMBRA_WERROR=ON -DZEMBRA_XLSXWRITER_PREFIX=$$(scripts/install-xlsxwriter)
 
-.PHONY: deps configure build test test-asan run bench package fuzz format format-check clean windows test-windows
+.PHONY: deps configure build test test-asan run bench package fuzz format format-check clean windows \
+	test-windows web web-serve test-web
 
 deps:
 	scripts/install-deps
@@ -64,6 +65,35 @@ test-windows: windows build
 	cmake --build $(WIN_DIR)/programs -j $(JOBS)
 	ctest --test-dir $(WIN_DIR)/programs --output-on-failure
 
+# The web page: the engine built for WebAssembly with Debian's emscripten
+# into $(WEB_DIR)/engine, the static site put together in $(WEB_DIR)/site.
+# The code-page tables come from the native build's generator.
+WEB_DIR   ?= build-web
+WEB_PORT  ?= 8080
+WEB_PREFIX = $$(readlink -f $(WEB_DIR)/deps)/prefix
+# emscripten's JavaScript steps run in Debian's node, whose packages live here.
+WEB_ENV    = NODE_PATH=/usr/share/nodejs PKG_CONFIG_LIBDIR=$(WEB_PREFIX)/lib/pkgconfig
+
+web: build
+	scripts/install-web-deps $(CURDIR)/$(WEB_DIR)
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR)/engine -G Ninja -DZEMBRA_WEB=ON -DZEMBRA_WERROR=ON \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(WEB_PREFIX) \
+	  -DZEMBRA_XLSXWRITER_PREFIX=$(WEB_PREFIX) -DZLIB_LIBRARY=$(WEB_PREFIX)/lib/libz.a \
+	  -DZLIB_INCLUDE_DIR=$(WEB_PREFIX)/include -DZEMBRA_SITE_DIR=$(CURDIR)/$(WEB_DIR)/site \
+	  -DZEMBRA_WEB_DEPS=$$(readlink -f $(WEB_DIR)/deps) >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_DIR)/engine -j $(JOBS) --target site
+	@echo "make web: $(WEB_DIR)/site"
+
+# Serves the site on this machine only, for a try in a browser.
+web-serve: web
+	@echo "Serving $(WEB_DIR)/site on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends it)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)/site
+
+# The page in Debian's chromium, driven by playwright-core, against the
+# native build's results.
+test-web: web
+	node web/tests/run.mjs $(CURDIR)/$(WEB_DIR)/site $(CURDIR)/$(BUILD_DIR)/cli/zembra-tp
+
 # With a display: the dialog. Without one: the headless import of the example.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
@@ -96,4 +126,4 @@ format-check: deps
 	clang-format --dry-run -Werror $(SOURCES)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -4,6 +4,7 @@
 #include "ExcelReader/source/TpImport.h"
 #include "checks/import_checker.h"
 #include "cli/check_findings.h"
+#include "cli/check_json.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/list_reading.h"
@@ -81,9 +82,11 @@ std::string SkippedJson(const std::vector<reference::TpList>& lists) {
   return json + (json.size() > 1 ? "\n  ]" : "]");
 }
 
-void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
-               const checks::ImportChecker& checker, const checks::ReferenceLists& against,
-               std::ostream& out) {
+}  // namespace
+
+void PrintCheckJson(const std::string& workbook, const ImportOutcome& outcome,
+                    const checks::ImportChecker& checker, const checks::ReferenceLists& against,
+                    std::ostream& out) {
   const std::vector<reference::TpList>& lists = against.lists;
   out << "{\n  \"workbook\": " << JsonString(platform::DisplayUtf8(workbook))
       << ",\n  \"imported\": " << (outcome.good ? "true" : "false")
@@ -115,7 +118,13 @@ void PrintJson(const std::string& workbook, const ImportOutcome& outcome,
       << ",\n  \"listsComplete\": " << (against.complete ? "true" : "false") << "\n}\n";
 }
 
-}  // namespace
+int CheckStatus(const ImportOutcome& outcome, const checks::ImportChecker& checker,
+                const checks::ReferenceLists& against) {
+  if (!outcome.good) return kImportFailed;
+  // A folder's file that is no list: the check is not whole, whatever it found.
+  if (!against.complete) return kUsageError;
+  return checker.Total() == 0 ? kOk : kFindings;
+}
 
 void PrintFindings(const checks::ImportChecker& checker, std::ostream& out,
                    const std::function<bool(FindingKind)>& filter) {
@@ -136,15 +145,13 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
   CBuffer image;
   const ImportOutcome outcome = ImportWorkbook(workbook, image, &checker);
   if (json) {
-    PrintJson(workbook, outcome, checker, lists, out);
+    PrintCheckJson(workbook, outcome, checker, lists, out);
   } else {
     PrintFindings(checker, out);
     PrintSummaries(checker, lists.complete, out);
     out << platform::Printable(workbook) << ": ";
     if (outcome.good) {
-      out << "imported, " << text::Plural(outcome.satellites, "satellite", "satellites") << ", "
-          << text::Plural(outcome.tps, "TP", "TPs") << ", " << outcome.recordBytes() << " of "
-          << kFlashRecordAreaSize << " record bytes used";
+      out << "imported, " << RecordsSummary(outcome);
     } else {
       out << "the import fails";
     }
@@ -160,10 +167,7 @@ int RunCheck(const std::string& workbook, bool json, std::ostream& out, std::ost
       out << " Report: " << platform::Printable(outcome.reportPath);
     out << '\n';
   }
-  if (!outcome.good) return kImportFailed;
-  // A folder's file that is no list: the check is not whole, whatever it found.
-  if (!lists.complete) return kUsageError;
-  return checker.Total() == 0 ? kOk : kFindings;
+  return CheckStatus(outcome, checker, lists);
 }
 
 }  // namespace zembra_cli

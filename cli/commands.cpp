@@ -47,6 +47,12 @@ void PrintEntries(const ImportOutcome& outcome, std::ostream& err) {
 
 }  // namespace
 
+std::string RecordsSummary(const ImportOutcome& outcome) {
+  return text::Plural(outcome.satellites, "satellite", "satellites") + ", " +
+         text::Plural(outcome.tps, "TP", "TPs") + ", " + std::to_string(outcome.recordBytes()) +
+         " of " + std::to_string(kFlashRecordAreaSize) + " record bytes used";
+}
+
 int RunBuild(const std::string& workbook, const std::string& output, std::ostream& out,
              std::ostream& err, bool strict) {
   CBuffer image;
@@ -89,9 +95,7 @@ int RunBuild(const std::string& workbook, const std::string& output, std::ostrea
   }
   const bool unchanged = written == os::OutputResult::Unchanged;
   summary << (unchanged ? "Unchanged " : "Wrote ") << platform::Printable(output) << ": "
-          << text::Plural(outcome.satellites, "satellite", "satellites") << ", "
-          << text::Plural(outcome.tps, "TP", "TPs") << ", " << outcome.recordBytes() << " of "
-          << kFlashRecordAreaSize << " record bytes used";
+          << RecordsSummary(outcome);
   if (outcome.entryCount > 0 && outcome.reportFailure.empty()) {
     summary << "; the report has " << text::Plural(outcome.entryCount, "entry", "entries") << ": "
             << platform::Printable(outcome.reportPath);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct ImportOutcome;
+
 namespace zembra_cli {
 
 constexpr int kOk = 0;
@@ -12,6 +14,10 @@ constexpr int kImportFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kCannotWrite = 3;
 constexpr int kFindings = 4;  // check found something; build --strict refused
+
+// What a good import made: "6 satellites, 88 TPs, 460 of 2016 record bytes
+// used", as build and check say it.
+std::string RecordsSummary(const ImportOutcome& outcome);
 
 // Imports the workbook and writes the TP file; returns the exit code. With
 // strict, data that the TP file would not hold as the workbook writes it

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <string_view>
 
+#include "os/std_compat.h"
+
 namespace zembra_cli {
 namespace {
 
 std::string Text(double value) {
   char buffer[32];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  return std::string(buffer, compat::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 }  // namespace
@@ -20,7 +22,7 @@ std::function<std::string(std::string&)> FiniteWithin(double low, double high) {
     if (number.starts_with('+')) number.remove_prefix(1);  // from_chars takes no '+'
     double value = 0;
     const char* end = number.data() + number.size();
-    const auto read = std::from_chars(number.data(), end, value);
+    const auto read = compat::from_chars(number.data(), end, value);
     if (read.ec == std::errc() && read.ptr == end && std::isfinite(value) && value >= low &&
         value <= high)
       return {};

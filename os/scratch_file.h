@@ -1,7 +1,8 @@
 #pragma once
 // A file for a library that writes only to a file it names itself
-// (libxlsxwriter): an anonymous file in memory, or on Windows a temporary
-// file that is deleted again. Its bytes are then read back whole.
+// (libxlsxwriter): an anonymous file in memory, or on Windows and in the
+// browser a temporary file that is deleted again. Its bytes are then read
+// back whole.
 #include <cstdint>
 #include <string>
 

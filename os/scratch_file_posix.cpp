@@ -22,23 +22,4 @@ ScratchFile::~ScratchFile() {
   if (file_ >= 0) ::close(static_cast<int>(file_));
 }
 
-bool ScratchFile::ReadAll(std::string& bytes, std::string* reason) const {
-  const int fd = static_cast<int>(file_);
-  if (::lseek(fd, 0, SEEK_SET) != 0) {
-    *reason = SystemReason(errno);
-    return false;
-  }
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *reason = SystemReason(errno);
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace os

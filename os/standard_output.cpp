@@ -4,6 +4,8 @@
 #include <memory>
 #include <streambuf>
 
+#include "os/std_compat.h"
+
 namespace os {
 namespace {
 
@@ -11,7 +13,7 @@ class StreamBuffer : public std::streambuf {
  public:
   // The buffer is left uninitialised: its pages cost nothing until written.
   explicit StreamBuffer(StandardStream stream)
-      : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+      : stream_(stream), buffer_(compat::make_unique_for_overwrite<char[]>(kBufferSize)) {
     setp(buffer_.get(), buffer_.get() + size_);
   }
 
@@ -35,7 +37,7 @@ class StreamBuffer : public std::streambuf {
       }
     if (lineEnd == nullptr && size_ < kMaxBufferSize) {
       const std::size_t held = static_cast<std::size_t>(pptr() - pbase());
-      auto larger = std::make_unique_for_overwrite<char[]>(size_ * 2);
+      auto larger = compat::make_unique_for_overwrite<char[]>(size_ * 2);
       std::copy(pbase(), pptr(), larger.get());
       buffer_ = std::move(larger);
       size_ *= 2;

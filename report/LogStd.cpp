@@ -12,6 +12,7 @@
 
 #include "os/clock.h"
 #include "os/report_files.h"
+#include "os/std_compat.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -76,8 +77,8 @@ void AppendFloat(CString& out, double value) {
   // most 39 digits before it.
   char buffer[64];
   const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(static_cast<float>(value)),
-                    std::chars_format::fixed, 6)
+      compat::to_chars(buffer, buffer + sizeof buffer,
+                       static_cast<double>(static_cast<float>(value)), std::chars_format::fixed, 6)
           .ptr;
   out.append(buffer, end);
 }

@@ -74,7 +74,7 @@ class CLogStd {
   void WriteEntry(const CString& message);
 
   CString m_strFile;
-  std::int32_t m_nLine;
+  [[maybe_unused]] std::int32_t m_nLine;  // where the entry came from; kept, not written
   std::int32_t m_nLevel;
 };
 

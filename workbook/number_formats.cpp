@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "os/std_compat.h"
 #include "workbook/ascii.h"
 
 namespace workbook {
@@ -87,7 +88,7 @@ bool ReadTime(std::string_view& text, double& fraction) {
       while (n < text.size() && ascii::IsDigit(text[n])) ++n;
       double fraction = 0;
       if (n > 1)
-        std::from_chars(text.data(), text.data() + n, fraction);  // ".5", never the locale's
+        compat::from_chars(text.data(), text.data() + n, fraction);  // ".5", never the locale's
       seconds += fraction;
       text.remove_prefix(n);
     }

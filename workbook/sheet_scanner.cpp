@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "os/std_compat.h"
 #include "workbook/error.h"
 #include "workbook/text_util.h"
 
@@ -145,7 +146,7 @@ bool SheetScanner::ReadMore() {
   // The place of the bytes kept, for Where().
   if (pos_ > 0) CountTo(pos_);
   if (unfinished + chunk > capacity_) {
-    auto larger = std::make_unique_for_overwrite<char[]>(unfinished + chunk);
+    auto larger = compat::make_unique_for_overwrite<char[]>(unfinished + chunk);
     if (unfinished > 0) std::memcpy(larger.get(), buffer_.get() + pos_, unfinished);
     buffer_ = std::move(larger);
     capacity_ = unfinished + chunk;

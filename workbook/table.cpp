@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "os/std_compat.h"
+
 namespace workbook {
 
 std::string HeaderText(const Cell& cell) {
@@ -13,8 +15,8 @@ std::string HeaderText(const Cell& cell) {
     case CellType::Number:
     case CellType::Date:
       // printf's "%.15g", without its LC_NUMERIC decimal point.
-      return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, cell.number,
-                                               std::chars_format::general, 15)
+      return std::string(buffer, compat::to_chars(buffer, buffer + sizeof buffer, cell.number,
+                                                  std::chars_format::general, 15)
                                      .ptr);
     case CellType::Boolean:
       return cell.number != 0 ? "TRUE" : "FALSE";

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "os/std_compat.h"
 #include "workbook/ascii.h"
 #include "workbook/cell.h"
 
@@ -170,7 +171,7 @@ std::size_t ReadDouble(std::string_view text, double& value) {
   }
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;  // "--1"
   const char* begin = text.data() + i;
-  const auto r = std::from_chars(begin, text.data() + text.size(), value, format);
+  const auto r = compat::from_chars(begin, text.data() + text.size(), value, format);
   if (r.ec == std::errc::result_out_of_range) {
     // As strtod: too large is infinite, too small is 0.
     const std::string_view number(begin, static_cast<std::size_t>(r.ptr - begin));

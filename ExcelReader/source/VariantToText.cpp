@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "os/std_compat.h"
 #include "platform/codepage.h"
 #include "platform/com_error.h"
 #include "platform/oleaut.h"
@@ -44,7 +45,7 @@ CString Fixed(double value, int decimals) {
   }
   char buffer[400];  // the largest double has 309 digits before the point
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+      compat::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   // 400 bytes hold every double in fixed form; printf would follow LC_NUMERIC.
   return result.ec == std::errc() ? CString(buffer, result.ptr) : CString();
 }

@@ -1,0 +1,127 @@
+#include "web/binding/engine_api.h"
+
+#include <emscripten.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ExcelReader/source/TpImport.h"
+#include "checks/import_checker.h"
+#include "cli/check_json.h"
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/list_reading.h"
+#include "cli/tp_file_support.h"
+#include "image/FlashInfoImage.h"
+#include "os/output_file.h"
+#include "platform/codepage.h"
+#include "web/binding/progress_observer.h"
+
+// Tells the page, through the module's onProgress, how far an import is.
+EM_JS(void, zembra_tell_progress, (const char* table, int line), {
+  if (Module["onProgress"]) Module["onProgress"](UTF8ToString(table), line);
+});
+
+namespace {
+
+// The locale's character set is the narrow code page of names and texts,
+// as in zembra-tp (the browser's is UTF-8).
+void UseLocaleOnce() {
+  static const bool done = [] { return std::setlocale(LC_CTYPE, "") != nullptr; }();
+  (void)done;
+}
+
+char* Returned(const std::string& json) {
+  char* copy = static_cast<char*>(std::malloc(json.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, json.c_str(), json.size() + 1);
+  return copy;
+}
+
+std::vector<std::string> Lines(const char* text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text != nullptr ? text : "");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Json(const std::string& text) {
+  return zembra_cli::JsonString(platform::DisplayUtf8(std::string_view(text)));
+}
+
+// A command's result: its exit status and what it printed.
+char* CommandResult(int status, const std::ostringstream& out, const std::ostringstream& err) {
+  return Returned("{\"status\": " + std::to_string(status) + ", \"out\": " + Json(out.str()) +
+                  ", \"err\": " + Json(err.str()) + "}");
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
+                                       const char* lists) {
+  UseLocaleOnce();
+  std::ostringstream errors;
+  checks::ReferenceLists against;
+  const std::vector<std::string> listPaths = Lines(lists);
+  if (zembra_cli::ReadLists(listPaths, against.lists, errors, &against.complete) != nullptr) {
+    return Returned("{\"status\": " + std::to_string(zembra_cli::kUsageError) +
+                    ", \"errors\": " + Json(errors.str()) + "}");
+  }
+  checks::ImportChecker checker(workbook, listPaths.empty() ? nullptr : &against);
+  web::ProgressObserver progress(checker, [](const CString& table, int line) {
+    zembra_tell_progress(platform::DisplayUtf8(std::string_view(table)).c_str(), line);
+  });
+  CBuffer image;
+  const ImportOutcome outcome = ImportWorkbook(workbook, image, &progress);
+  std::ostringstream check;
+  zembra_cli::PrintCheckJson(workbook, outcome, checker, against, check);
+
+  bool written = false;
+  std::string writeError;
+  if (outcome.good && outcome.imageBuilt) {
+    const std::string_view bytes(reinterpret_cast<const char*>(image.m_pData), image.m_nSize);
+    written = os::WriteOutputFile(platform::NativePath(tpFile), bytes, /*keepIdentical=*/false,
+                                  &writeError) != os::OutputResult::Failed;
+  }
+  return Returned(
+      "{\"status\": " + std::to_string(zembra_cli::CheckStatus(outcome, checker, against)) +
+      ", \"summary\": " + Json(outcome.good ? zembra_cli::RecordsSummary(outcome) : "") +
+      ", \"written\": " + (written ? "true" : "false") + ", \"writeError\": " + Json(writeError) +
+      ", \"errors\": " + Json(errors.str()) + ", \"check\": " + check.str() + "}");
+}
+
+EMSCRIPTEN_KEEPALIVE char* zembra_show(const char* tpFile, const char* charset) {
+  UseLocaleOnce();
+  std::ostringstream out, err;
+  const int status = zembra_cli::RunShow(tpFile, {true, charset}, out, err);
+  return CommandResult(status, out, err);
+}
+
+EMSCRIPTEN_KEEPALIVE char* zembra_diff(const char* oldFile, const char* newFile,
+                                       const char* charset) {
+  UseLocaleOnce();
+  std::ostringstream out, err;
+  const int status = zembra_cli::RunDiff(oldFile, newFile, {true, charset}, out, err);
+  return CommandResult(status, out, err);
+}
+
+EMSCRIPTEN_KEEPALIVE char* zembra_new(const char* lists, const char* satellites, const char* lnb,
+                                      const char* workbook) {
+  UseLocaleOnce();
+  std::ostringstream out, err;
+  std::optional<std::string> band;
+  if (lnb != nullptr && *lnb != '\0') band = lnb;
+  const int status = zembra_cli::RunNew(Lines(lists), Lines(satellites), band, workbook, out, err);
+  return CommandResult(status, out, err);
+}
+
+}  // extern "C"

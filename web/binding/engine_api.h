@@ -1,0 +1,21 @@
+#pragma once
+// The engine as the web page calls it, in a Web Worker: plain C functions
+// over the files of the in-memory file system, each returning a JSON text
+// (malloc'd; the caller frees it). They call the same functions as
+// zembra-tp's commands, so the page shows what the commands print.
+extern "C" {
+
+// Imports the workbook with every check (against the lists, one path a
+// line, when there are any) and, when the import is good, writes the TP
+// file to tpFile. {"status": check's exit status, "summary": "6 satellites,
+// ...", "written": whether tpFile holds the TP file, "writeError",
+// "errors": what the lists said on standard error, "check": check --json}.
+char* zembra_open(const char* workbook, const char* tpFile, const char* lists);
+
+// show --json and diff --json of TP files, and new: {"status", "out", "err"}
+// as the command prints them.
+char* zembra_show(const char* tpFile, const char* charset);
+char* zembra_diff(const char* oldFile, const char* newFile, const char* charset);
+// lists and satellites one a line; lnb empty for the choice per satellite.
+char* zembra_new(const char* lists, const char* satellites, const char* lnb, const char* workbook);
+}

@@ -1,0 +1,158 @@
+// The page: open a workbook, see what the import made of it and every
+// finding, save the TP file, or read the report of a failed import.
+import { EngineClient } from './engine-client.js';
+import { plural } from './texts.js';
+
+const $ = (id) => document.getElementById(id);
+const input = $('workbook');
+const status = $('status');
+
+let saved = { tp: null, tpName: '', report: null, reportName: '' };
+let importing = false;
+
+const engine = new EngineClient({
+  onReady() {
+    input.disabled = importing;
+    if (!importing && status.dataset.state !== 'done') say('Ready: choose or drop a workbook.');
+  },
+  onProgress(table, line) {
+    say(line > 0 ? `Reading '${table}', line ${line}…` : `Reading '${table}'…`);
+  },
+  onBroken(message) {
+    say(`The engine failed: ${message}. It has been started again.`);
+  },
+});
+
+function say(text, state = '') {
+  status.textContent = text;
+  status.dataset.state = state;
+}
+
+// Downloads bytes under a name, as the browser saves files.
+function download(bytes, name, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+// "channels.xlsx" -> "channels.bin".
+function tpFileName(workbook) {
+  const base = workbook.replace(/\.[^.]*$/, '');
+  return `${base || 'channels'}.bin`;
+}
+
+function cell(text, className) {
+  const td = document.createElement('td');
+  td.textContent = text;
+  if (className) td.className = className;
+  return td;
+}
+
+function showFindings(check) {
+  const body = $('findings-table').tBodies[0];
+  body.replaceChildren();
+  for (const f of check.findings) {
+    const row = document.createElement('tr');
+    row.dataset.kind = f.kind;
+    row.append(cell(f.kind, 'kind'), cell(f.sheet), cell(f.line > 0 ? String(f.line) : ''),
+      cell(f.message));
+    body.append(row);
+  }
+  const counts = Object.entries(check.counts).filter(([, n]) => n > 0)
+    .map(([kind, n]) => `${n} ${kind}`).join(', ');
+  const kept = check.findings.length < check.findingCount
+    ? `; the first ${check.findings.length} are listed` : '';
+  $('findings-heading').textContent = check.findingCount === 0
+    ? 'No findings: the TP file holds the workbook as it is written.'
+    : `${plural(check.findingCount, 'finding', 'findings')} (${counts})${kept}`;
+  $('findings-heading').dataset.count = String(check.findingCount);
+  $('findings').hidden = false;
+}
+
+function showReport(report) {
+  const frame = $('report-frame');
+  frame.srcdoc = new TextDecoder().decode(report);
+  $('report').hidden = false;
+}
+
+function showResult(name, { result, tp, report }) {
+  const { check } = result;
+  const section = $('result');
+  section.hidden = false;
+  section.classList.toggle('failed', !check?.imported);
+  $('findings').hidden = true;
+  $('report').hidden = true;
+  $('save').hidden = true;
+  $('save-report').hidden = true;
+  saved = { tp, tpName: tpFileName(name), report, reportName: `${name} report.html` };
+
+  if (!check) {  // the lists could not be read
+    $('result-heading').textContent = `'${name}' was not checked`;
+    $('summary').textContent = result.errors;
+  } else if (check.imported) {
+    $('result-heading').textContent = `'${name}' is imported`;
+    $('summary').textContent = result.summary + (result.written ? '' : `; the TP file could not be made: ${result.writeError}`);
+    $('save').hidden = !tp;
+    showFindings(check);
+  } else {
+    $('result-heading').textContent = `The import of '${name}' failed`;
+    $('summary').textContent = report
+      ? `No TP file was made. The report below says why (${plural(check.reportEntries, 'entry', 'entries')}).`
+      : `No TP file was made. ${check.reportFailure || 'The import wrote no report entry.'}`;
+    showFindings(check);
+  }
+  if (report) {
+    $('save-report').hidden = false;
+    if (!check?.imported) showReport(report);
+  }
+  say(check?.imported ? `Imported '${name}'.` : `The import of '${name}' failed.`, 'done');
+  $('result-heading').focus();
+}
+
+async function openWorkbook(file) {
+  if (!file) return;
+  importing = true;
+  input.disabled = true;
+  $('busy').hidden = false;
+  say(`Reading '${file.name}'…`);
+  try {
+    const bytes = await file.arrayBuffer();
+    const answer = await engine.request('open', { name: file.name, bytes }, [bytes]);
+    showResult(file.name, answer);
+  } catch (error) {
+    if (error.cancelled) say(`The import of '${file.name}' was cancelled.`, 'done');
+    else say(`'${file.name}' could not be read: ${error.message}`, 'done');
+  } finally {
+    importing = false;
+    $('busy').hidden = true;
+    input.value = '';
+  }
+}
+
+input.addEventListener('change', () => openWorkbook(input.files[0]));
+$('cancel').addEventListener('click', () => engine.cancel());
+$('save').addEventListener('click', () => download(saved.tp, saved.tpName, 'application/octet-stream'));
+$('save-report').addEventListener('click', () => download(saved.report, saved.reportName, 'text/html'));
+
+// Dropping a file anywhere on the page opens it.
+const drop = $('drop');
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  drop.classList.add('over');
+});
+document.addEventListener('dragleave', () => drop.classList.remove('over'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  drop.classList.remove('over');
+  if (!importing) openWorkbook(event.dataTransfer.files[0]);
+});
+
+// Kept for offline use once the page has been opened.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
