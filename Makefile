@@ -80,7 +80,8 @@ web: build
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(WEB_PREFIX) \
 	  -DZEMBRA_XLSXWRITER_PREFIX=$(WEB_PREFIX) -DZLIB_LIBRARY=$(WEB_PREFIX)/lib/libz.a \
 	  -DZLIB_INCLUDE_DIR=$(WEB_PREFIX)/include -DZEMBRA_SITE_DIR=$(CURDIR)/$(WEB_DIR)/site \
-	  -DZEMBRA_WEB_DEPS=$$(readlink -f $(WEB_DIR)/deps) >/dev/null
+	  -DZEMBRA_WEB_DEPS=$$(readlink -f $(WEB_DIR)/deps) \
+	  -DZEMBRA_ICONV_TABLES_TOOL=$(CURDIR)/$(BUILD_DIR)/os/make-iconv-tables >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_DIR)/engine -j $(JOBS) --target site
 	@echo "make web: $(WEB_DIR)/site"
 

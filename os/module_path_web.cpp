@@ -2,8 +2,8 @@
 
 namespace os {
 
-// A page has no program file: reports go to the per-user folder of the
-// in-memory file system.
-std::filesystem::path ModuleFileName() { return {}; }
+// A page has no program file: it lives in a folder of the in-memory file
+// system, where its reports go (/zembra-tool/Log) for the page to read.
+std::filesystem::path ModuleFileName() { return "/zembra-tool/zembra-tool"; }
 
 }  // namespace os

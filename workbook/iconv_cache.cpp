@@ -45,6 +45,13 @@ bool IconvAppend(iconv_t cd, char*& in, std::size_t& left, std::string& out) {
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
   }
+  // The end of the text: what the descriptor still holds (CP1255 and CP1258
+  // hold each letter back until they know whether a mark follows). Only a
+  // decoder holds a letter, and UTF-8 and UTF-16 can write any.
+  char* dst = buffer;
+  std::size_t room = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &dst, &room);
+  out.append(buffer, static_cast<std::size_t>(dst - buffer));
   return true;
 }
 

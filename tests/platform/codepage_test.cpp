@@ -52,6 +52,14 @@ TEST(Codepage, OtherCharsetsReplaceWhatTheyCannotHold) {
   EXPECT_EQ(platform::WideFromNarrow("a\x81", "GBK"), u"a\uFFFD");
 }
 
+// CP1255 and CP1258 hold each letter back until they know whether a mark
+// follows: the last letter of a text is there too (it was lost).
+TEST(Codepage, TheLastLetterOfASetThatJoinsMarksIsKept) {
+  EXPECT_EQ(platform::WideFromNarrow("\xF9\xE1", "CP1255"), u"\u05E9\u05D1");
+  EXPECT_EQ(platform::WideFromNarrow("Vie\xF2t", "CP1258"), u"Vi\u1EB9t");
+  EXPECT_EQ(platform::WideFromNarrow("A\xEC\xFF", "CP1258"), u"\u00C1\u00FF");
+}
+
 // File names are bytes: every byte sequence goes to UTF-16 and back
 // unchanged, and shows with what does not decode escaped.
 TEST(Codepage, NamesSurviveTheWayToUtf16AndBackWhateverTheirBytes) {

@@ -24,9 +24,11 @@
 #include "web/binding/progress_observer.h"
 
 // Tells the page, through the module's onProgress, how far an import is.
+// clang-format off
 EM_JS(void, zembra_tell_progress, (const char* table, int line), {
   if (Module["onProgress"]) Module["onProgress"](UTF8ToString(table), line);
 });
+// clang-format on
 
 namespace {
 

@@ -62,12 +62,15 @@ const requests = {
     module.FS.writeFile(workbook, new Uint8Array(bytes));
     const tpFile = '/out/tp.bin';
     module.FS.mkdirTree('/out');
+    // Messages and the report name the workbook as the operator knows it.
+    module.FS.chdir('/in');
     try {
-      const result = call(module, 'open', workbook, tpFile, '');
+      const result = call(module, 'open', workbook.slice('/in/'.length), tpFile, '');
       const tp = result.written ? readIfThere(module, tpFile) : null;
       const report = result.check?.report ? readIfThere(module, result.check.report) : null;
       return { result, tp, report };
     } finally {
+      module.FS.chdir('/');
       removeTree(module, '/in');
       removeTree(module, '/out');
     }
