@@ -93,7 +93,8 @@ web-serve: web
 # The page in Debian's chromium, driven by playwright-core, against the
 # native build's results.
 test-web: web
-	node web/tests/run.mjs $(CURDIR)/$(WEB_DIR)/site $(CURDIR)/$(BUILD_DIR)/cli/zembra-tp
+	ZEMBRA_SITE=$(CURDIR)/$(WEB_DIR)/site ZEMBRA_TP=$(CURDIR)/$(BUILD_DIR)/cli/zembra-tp \
+	  node --test --test-concurrency=1 web/tests/
 
 # With a display: the dialog. Without one: the headless import of the example.
 run: build

@@ -48,6 +48,7 @@ function tpFileName(workbook) {
 
 function cell(text, className) {
   const td = document.createElement('td');
+  td.setAttribute('role', 'cell');
   td.textContent = text;
   if (className) td.className = className;
   return td;
@@ -58,9 +59,10 @@ function showFindings(check) {
   body.replaceChildren();
   for (const f of check.findings) {
     const row = document.createElement('tr');
+    row.setAttribute('role', 'row');
     row.dataset.kind = f.kind;
-    row.append(cell(f.kind, 'kind'), cell(f.sheet), cell(f.line > 0 ? String(f.line) : ''),
-      cell(f.message));
+    row.append(cell(f.kind, 'kind'), cell(f.sheet, 'where'),
+      cell(f.line > 0 ? String(f.line) : '', 'where'), cell(f.message, 'message'));
     body.append(row);
   }
   const counts = Object.entries(check.counts).filter(([, n]) => n > 0)

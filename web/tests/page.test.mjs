@@ -118,6 +118,7 @@ test('screenshots at 1280 and 360 pixels wide', async () => {
     const bad = join(mkdtempSync(join(tmpdir(), 'zembra-web-shot-')), 'channels.xlsx');
     writeFileSync(bad, 'not a workbook');
     await importFile(narrow, bad);
+    await narrow.frameLocator('#report-frame').locator('table').first().waitFor();
     await narrow.screenshot({ path: join(folder, `failed-import-${width}.png`), fullPage: true });
     // Nothing is wider than the window.
     const overflow = await narrow.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
