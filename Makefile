@@ -116,8 +116,10 @@ fuzz: deps
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
-bench: build
+bench: build web
 	bench/run_bench.sh $(BUILD_DIR)
+	ZEMBRA_SITE=$(CURDIR)/$(WEB_DIR)/site ZEMBRA_TP=$(CURDIR)/$(BUILD_DIR)/cli/zembra-tp \
+	  node bench/web_bench.mjs $(CURDIR)/$(BUILD_DIR)/bench-wb/big.xlsx
 
 SOURCES = $(shell git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
 

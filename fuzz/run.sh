@@ -9,7 +9,7 @@ build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=(fuzz_workbook fuzz_xlsx_parts fuzz_ods_content fuzz_xls_records fuzz_import fuzz_tp_image fuzz_xml_scanner
-         fuzz_tp_list)
+         fuzz_tp_list fuzz_iconv_table)
 
 run_one() {
   local target=$1

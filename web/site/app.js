@@ -10,8 +10,18 @@ const status = $('status');
 let saved = { tp: null, tpName: '', report: null, reportName: '' };
 let importing = false;
 
+// Kept for offline use once the page has been opened: registered once the
+// engine is running, so that keeping the site does not slow its start.
+function keepForOffline() {
+  if ('serviceWorker' in navigator && !keepForOffline.done) {
+    keepForOffline.done = true;
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+}
+
 const engine = new EngineClient({
   onReady() {
+    keepForOffline();
     input.disabled = importing;
     if (!importing && status.dataset.state !== 'done') say('Ready: choose or drop a workbook.');
   },
@@ -154,7 +164,3 @@ document.addEventListener('drop', (event) => {
   if (!importing) openWorkbook(event.dataTransfer.files[0]);
 });
 
-// Kept for offline use once the page has been opened.
-if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('sw.js').catch(() => {});
-}
