@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&tableSize, data, 4);
   tableSize = std::min<std::uint32_t>(tableSize, static_cast<std::uint32_t>(size - 4));
   auto table = std::make_shared<os::IconvTable>();
-  if (!table->Read(std::string_view(reinterpret_cast<const char*>(data) + 4, tableSize)))
-    return 0;
-  const std::string text(reinterpret_cast<const char*>(data) + 4 + tableSize,
-                         size - 4 - tableSize);
+  if (!table->Read(std::string_view(reinterpret_cast<const char*>(data) + 4, tableSize))) return 0;
+  const std::string text(reinterpret_cast<const char*>(data) + 4 + tableSize, size - 4 - tableSize);
   const auto load = [&](const std::string&) { return table; };
-  for (const auto& [to, from] : {std::pair{"UTF-8", "CP1252"}, {"CP1252", "UTF-16LE"},
-                                 {"UTF-16LE", "CP1252"}, {"CP1252", "CP1252"}}) {
+  for (const auto& [to, from] : {std::pair{"UTF-8", "CP1252"},
+                                 {"CP1252", "UTF-16LE"},
+                                 {"UTF-16LE", "CP1252"},
+                                 {"CP1252", "CP1252"}}) {
     auto cd = os::TableIconv::Open(to, from, load);
     if (!cd) __builtin_trap();
     Convert(*cd, text);
