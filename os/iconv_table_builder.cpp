@@ -21,45 +21,45 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
+  // What one call of the C library does with [in, in + n) from a fresh
+  // state: the bytes it wrote, how many it left unread, and errno when it
+  // failed (else 0); `ended` writes what it holds at the end too.
+  struct Step {
+    std::vector<unsigned char> written;
+    std::size_t unread;
+    int error;
+  };
+  Step Run(const unsigned char* in, std::size_t n, bool ended) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::vector<unsigned char> input(in, in + n);
+    Step step{std::vector<unsigned char>(16), n, 0};
+    char* src = reinterpret_cast<char*>(input.data());
+    char* dst = reinterpret_cast<char*>(step.written.data());
+    std::size_t dstLeft = step.written.size();
+    if (iconv(cd_, &src, &step.unread, &dst, &dstLeft) == static_cast<std::size_t>(-1))
+      step.error = errno;
+    else if (ended && iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
+      step.error = errno;
+    step.written.resize(step.written.size() - dstLeft);
+    return step;
+  }
+
   // Converts all of [in, in + n) in one go; the bytes written, or nothing
   // when it fails or leaves input.
   std::optional<std::vector<unsigned char>> Convert(const unsigned char* in, std::size_t n) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::vector<unsigned char> input(in, in + n), output(16);
-    char* src = reinterpret_cast<char*>(input.data());
-    char* dst = reinterpret_cast<char*>(output.data());
-    std::size_t srcLeft = n, dstLeft = output.size();
-    if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft > 0)
-      return std::nullopt;
-    // What a stateful set writes at the end (back to its first state).
-    if (iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
-      return std::nullopt;
-    output.resize(output.size() - dstLeft);
-    return output;
+    Step step = Run(in, n, true);
+    if (step.error != 0 || step.unread > 0) return std::nullopt;
+    return std::move(step.written);
   }
-
   // Whether the C library reads all of [in, in + n) and writes nothing yet.
   bool HoldsBack(const unsigned char* in, std::size_t n) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::vector<unsigned char> input(in, in + n);
-    char output[16];
-    char* src = reinterpret_cast<char*>(input.data());
-    char* dst = output;
-    std::size_t srcLeft = n, dstLeft = sizeof output;
-    return iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == 0 && srcLeft == 0 &&
-           dstLeft == sizeof output;
+    const Step step = Run(in, n, false);
+    return step.error == 0 && step.unread == 0 && step.written.empty();
   }
-
   // Whether the C library takes [in, in + n) for the start of a sequence.
   bool Incomplete(const unsigned char* in, std::size_t n) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::vector<unsigned char> input(in, in + n);
-    char output[16];
-    char* src = reinterpret_cast<char*>(input.data());
-    char* dst = output;
-    std::size_t srcLeft = n, dstLeft = sizeof output;
-    return iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) &&
-           errno == EINVAL && srcLeft == n;
+    const Step step = Run(in, n, false);
+    return step.error == EINVAL && step.unread == n;
   }
 
  private:

@@ -5,23 +5,12 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
-import { after, before, test } from 'node:test';
-import { download, importFile, launch, openPage, serveSite } from './harness.mjs';
+import { test } from 'node:test';
+import { download, importFile, openPage, siteAndBrowser } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-let server;
-let browser;
-
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const shared = siteAndBrowser();
 
 async function seriousFaults(page) {
   // axe runs in the page's world; the page's policy allows no other script.
@@ -34,9 +23,9 @@ async function seriousFaults(page) {
 }
 
 test('axe-core finds no serious fault, before and after imports', async () => {
-  const context = await browser.newContext({ bypassCSP: true });
+  const context = await shared.browser.newContext({ bypassCSP: true });
   for (const width of [1280, 360]) {
-    const page = await openPage(context, server.origin, { width, height: 800 });
+    const page = await openPage(context, shared.server.origin, { width, height: 800 });
     assert.deepEqual(await seriousFaults(page), [], `before an import, ${width} px`);
     await importFile(page, join(root, 'tests/data/operator_mistakes.xlsx'));
     assert.deepEqual(await seriousFaults(page), [], `after a good import, ${width} px`);
@@ -57,8 +46,8 @@ async function tabTo(page, id) {
 }
 
 test('every control is reached and used with the keyboard alone', async () => {
-  const context = await browser.newContext({ acceptDownloads: true });
-  const page = await openPage(context, server.origin);
+  const context = await shared.browser.newContext({ acceptDownloads: true });
+  const page = await openPage(context, shared.server.origin);
   // The file input opens the file chooser from the keyboard. (Listening
   // first: playwright takes the chooser over only once someone listens.)
   const chosen = page.waitForEvent('filechooser');

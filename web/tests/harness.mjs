@@ -6,6 +6,7 @@ import { copyFileSync, mkdtempSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
+import { after, before } from 'node:test';
 import { promisify } from 'node:util';
 import { chromium } from 'playwright-core';
 
@@ -48,6 +49,23 @@ export function launch() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+}
+
+// The site served and chromium started before a file's tests (then setUp,
+// when given, with both), both ended after them; their handles are filled
+// in by then.
+export function siteAndBrowser(setUp = async () => {}) {
+  const shared = {};
+  before(async () => {
+    shared.server = await serveSite();
+    shared.browser = await launch();
+    await setUp(shared);
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.server?.stop();
+  });
+  return shared;
 }
 
 // A page of the site whose requests beyond the origin and console errors

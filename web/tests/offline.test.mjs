@@ -3,38 +3,27 @@
 // works again with the network gone, a code page's table included.
 import assert from 'node:assert/strict';
 import { join, resolve } from 'node:path';
-import { after, before, test } from 'node:test';
-import { importFile, launch, openPage, serveSite, waitReady } from './harness.mjs';
+import { test } from 'node:test';
+import { importFile, openPage, siteAndBrowser, waitReady } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
-let server;
-let browser;
-
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const shared = siteAndBrowser();
 
 test('nothing leaves the origin, and the page works offline after one visit', async () => {
-  const context = await browser.newContext();
+  const context = await shared.browser.newContext();
   // Anything beyond the origin would be refused here, and recorded.
   const refused = [];
-  await context.route((url) => url.origin !== server.origin, (route) => {
+  await context.route((url) => url.origin !== shared.server.origin, (route) => {
     refused.push(route.request().url());
     return route.abort();
   });
-  const page = await openPage(context, server.origin);
+  const page = await openPage(context, shared.server.origin);
   await page.evaluate(() => navigator.serviceWorker.ready);
   const first = await importFile(page, join(root, 'examples/channels.xls'));
   assert.equal(first.failed, false);
 
   await context.setOffline(true);
-  server.stop();  // the site is gone too
+  shared.server.stop();  // the site is gone too
   await page.reload();
   await waitReady(page);
   for (const name of ['channels.xlsx', 'channels.xls', 'channels.ods']) {

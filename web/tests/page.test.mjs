@@ -5,29 +5,19 @@ import assert from 'node:assert/strict';
 import { readdirSync, writeFileSync, mkdtempSync, truncateSync, copyFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { after, before, test } from 'node:test';
-import { download, importFile, launch, nativeResults, openPage, serveSite, site } from './harness.mjs';
+import { test } from 'node:test';
+import { download, importFile, nativeResults, openPage, site, siteAndBrowser } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const workbooks = ['tests/data', 'examples'].flatMap((folder) =>
   readdirSync(join(root, folder)).filter((name) => /\.(xlsx|xlsm|xls|ods|fods)$/.test(name))
     .map((name) => join(root, folder, name)));
 
-let server;
-let browser;
 let context;
 let page;
-
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
+const shared = siteAndBrowser(async ({ browser, server }) => {
   context = await browser.newContext({ acceptDownloads: true });
   page = await openPage(context, server.origin);
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
 });
 
 // The findings as the page lists them, from zembra-tp's JSON.
@@ -112,7 +102,7 @@ test('screenshots at 1280 and 360 pixels wide', async () => {
   const folder = join(site, '..', 'screenshots');
   mkdirSync(folder, { recursive: true });
   for (const width of [1280, 360]) {
-    const narrow = await openPage(context, server.origin, { width, height: 800 });
+    const narrow = await openPage(context, shared.server.origin, { width, height: 800 });
     await importFile(narrow, join(root, 'tests/data/operator_mistakes.xlsx'));
     await narrow.screenshot({ path: join(folder, `good-import-${width}.png`), fullPage: true });
     const bad = join(mkdtempSync(join(tmpdir(), 'zembra-web-shot-')), 'channels.xlsx');
