@@ -91,4 +91,8 @@ CString FindingText(const Finding& finding) {
          ": " + finding.message;
 }
 
+CString SheetName(const CString& table) {
+  return !table.empty() && table.back() == '$' ? table.substr(0, table.size() - 1) : table;
+}
+
 }  // namespace checks

@@ -70,4 +70,7 @@ struct Finding {
 // a finding; narrow text, for the front end to show.
 CString FindingText(const Finding& finding);
 
+// "Sheet1$", as the workbook lists its tables, is the sheet "Sheet1".
+CString SheetName(const CString& table);
+
 }  // namespace checks

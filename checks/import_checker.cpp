@@ -32,11 +32,6 @@ CString Lines(int first, int last) {
                        : "lines " + std::to_string(first) + ".." + std::to_string(last);
 }
 
-// "Sheet1$", as the workbook lists its tables, is the sheet "Sheet1".
-CString SheetName(const CString& table) {
-  return !table.empty() && table.back() == '$' ? table.substr(0, table.size() - 1) : table;
-}
-
 // A header as it nearly matches: without white space, brackets or case.
 CString Loose(const CString& text) {
   CString loose;

@@ -1,5 +1,7 @@
 #include "web/binding/progress_observer.h"
 
+#include "checks/finding.h"
+
 namespace web {
 namespace {
 constexpr auto kInterval = std::chrono::milliseconds(100);
@@ -8,8 +10,8 @@ constexpr int kRowsBetweenLooks = 256;
 }  // namespace
 
 void ProgressObserver::TableStarted(const CString& table) {
-  table_ = table;
-  tell_(table_, 0);
+  sheet_ = checks::SheetName(table);
+  tell_(sheet_, 0);
   next_tell_ = std::chrono::steady_clock::now() + kInterval;
   next_.TableStarted(table);
 }
@@ -19,7 +21,7 @@ void ProgressObserver::RowRead(int line, const CString (&texts)[4],
   if (line % kRowsBetweenLooks == 0) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= next_tell_) {
-      tell_(table_, line);
+      tell_(sheet_, line);
       next_tell_ = now + kInterval;
     }
   }

@@ -11,7 +11,8 @@ namespace web {
 
 class ProgressObserver : public ImportObserver {
  public:
-  using Tell = std::function<void(const CString& table, int line)>;
+  // The sheet (as the operator names it) and the line reached.
+  using Tell = std::function<void(const CString& sheet, int line)>;
   ProgressObserver(ImportObserver& next, Tell tell) : next_(next), tell_(std::move(tell)) {}
 
   void TableListed(const CString& table, const CStringArray& columns, bool selected) override {
@@ -31,7 +32,7 @@ class ProgressObserver : public ImportObserver {
  private:
   ImportObserver& next_;
   Tell tell_;
-  CString table_;
+  CString sheet_;
   std::chrono::steady_clock::time_point next_tell_{};
 };
 

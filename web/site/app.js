@@ -10,14 +10,32 @@ const status = $('status');
 let saved = { tp: null, tpName: '', report: null, reportName: '' };
 let importing = false;
 
-// Kept for offline use once the page has been opened: registered once the
-// engine is running, so that keeping the site does not slow its start.
-function keepForOffline() {
-  if ('serviceWorker' in navigator && !keepForOffline.done) {
-    keepForOffline.done = true;
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+// Kept in the browser for use offline, registered once the engine runs (so
+// that keeping the site does not slow its start), and again when the
+// network comes back if it could not be kept. The footer says which.
+async function keepForOffline() {
+  if (!('serviceWorker' in navigator) || keepForOffline.busy) return;
+  keepForOffline.busy = true;
+  const note = $('offline');
+  try {
+    const registration = await navigator.serviceWorker.register('sw.js');
+    const worker = registration.active ?? registration.installing ?? registration.waiting;
+    await new Promise((resolve, reject) => {
+      const settle = () => {
+        if (worker.state === 'activated') resolve();
+        if (worker.state === 'redundant') reject(new Error('not kept'));
+      };
+      worker.addEventListener('statechange', settle);
+      settle();
+    });
+    note.textContent = 'Kept in this browser: it works offline too.';
+    note.dataset.kept = 'yes';
+  } catch {
+    note.textContent = 'Not kept for use offline yet: it will be once the site can be reached.';
+    keepForOffline.busy = false;
   }
 }
+window.addEventListener('online', keepForOffline);
 
 const engine = new EngineClient({
   onReady() {
@@ -72,7 +90,7 @@ function showFindings(check) {
     row.setAttribute('role', 'row');
     row.dataset.kind = f.kind;
     row.append(cell(f.kind, 'kind'), cell(f.sheet, 'where'),
-      cell(f.line > 0 ? String(f.line) : '', 'where'), cell(f.message, 'message'));
+      cell(f.line > 0 ? String(f.line) : '', 'where line'), cell(f.message, 'message'));
     body.append(row);
   }
   const counts = Object.entries(check.counts).filter(([, n]) => n > 0)
@@ -84,6 +102,7 @@ function showFindings(check) {
     : `${plural(check.findingCount, 'finding', 'findings')} (${counts})${kept}`;
   $('findings-heading').dataset.count = String(check.findingCount);
   $('findings').hidden = false;
+  $('findings').querySelector('.scroll').hidden = check.findings.length === 0;
 }
 
 function showReport(report) {
@@ -126,23 +145,33 @@ function showResult(name, { result, tp, report }) {
   $('result-heading').focus();
 }
 
+// Each import has a number; a cancel or a newer import makes an older one's
+// answer go unused.
+let currentImport = 0;
+
 async function openWorkbook(file) {
   if (!file) return;
+  const mine = ++currentImport;
   importing = true;
   input.disabled = true;
   $('busy').hidden = false;
+  $('result').hidden = true;  // nothing of the last workbook while this one is read
+  saved = { tp: null, tpName: '', report: null, reportName: '' };
   say(`Reading '${file.name}'…`);
   try {
-    const bytes = await file.arrayBuffer();
-    const answer = await engine.request('open', { name: file.name, bytes }, [bytes]);
-    showResult(file.name, answer);
+    const answer = await engine.request('open', { file });
+    if (mine === currentImport) showResult(file.name, answer);
   } catch (error) {
+    if (mine !== currentImport) return;
     if (error.cancelled) say(`The import of '${file.name}' was cancelled.`, 'done');
     else say(`'${file.name}' could not be read: ${error.message}`, 'done');
   } finally {
-    importing = false;
-    $('busy').hidden = true;
-    input.value = '';
+    if (mine === currentImport) {
+      importing = false;
+      $('busy').hidden = true;
+      input.value = '';
+      input.disabled = !engine.ready;
+    }
   }
 }
 
@@ -161,6 +190,6 @@ document.addEventListener('dragleave', () => drop.classList.remove('over'));
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  if (!importing) openWorkbook(event.dataTransfer.files[0]);
+  if (!importing && engine.ready) openWorkbook(event.dataTransfer.files[0]);
 });
 

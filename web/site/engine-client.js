@@ -11,6 +11,7 @@ export class EngineClient {
   }
 
   start() {
+    this.ready = false;
     this.worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
     this.worker.onmessage = ({ data }) => this.receive(data);
     this.worker.onerror = (event) => {
@@ -20,7 +21,10 @@ export class EngineClient {
   }
 
   receive(data) {
-    if (data.type === 'ready') return this.onReady();
+    if (data.type === 'ready') {
+      this.ready = true;
+      return this.onReady();
+    }
     if (data.type === 'broken') return this.fail(`the engine could not start: ${data.message}`);
     if (data.type === 'progress') return this.onProgress(data.table, data.line);
     const request = this.pending.get(data.id);
@@ -50,6 +54,7 @@ export class EngineClient {
     this.start();
   }
 
+  // A request made while the engine starts waits in the worker's queue.
   request(type, payload, transfer = []) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {

@@ -1,6 +1,6 @@
 // The engine's thread: the page never waits on it. Each request is one
-// message; files pass through the engine's in-memory file system and are
-// removed again once read.
+// message; what the engine writes passes through its in-memory file system
+// and is removed again once read.
 import createEngine from './zembra-engine.js';
 
 const engine = createEngine({
@@ -28,14 +28,6 @@ function call(module, name, ...args) {
   }
 }
 
-// A file's name in the in-memory file system: the operator's own, in a
-// folder of its own, without what a path would make of it.
-function place(module, folder, name) {
-  module.FS.mkdirTree(folder);
-  const safe = name.replace(/[/\0]/g, '_') || 'workbook';
-  return `${folder}/${safe === '.' || safe === '..' ? '_' : safe}`;
-}
-
 function readIfThere(module, path) {
   try {
     return module.FS.readFile(path);
@@ -56,22 +48,32 @@ function removeTree(module, folder) {
   FS.rmdir(folder);
 }
 
+// The operator's file is mounted read-only in a folder of its own and read
+// where it is, however large; nothing is copied. Messages and the report
+// name it as the operator knows it: the engine runs in that folder.
+function withFile(module, file, use) {
+  const { FS } = module;
+  FS.mkdirTree('/in');
+  FS.mount(FS.filesystems.WORKERFS, { files: [file] }, '/in');
+  FS.chdir('/in');
+  try {
+    return use(file.name);
+  } finally {
+    FS.chdir('/');
+    FS.unmount('/in');
+  }
+}
+
 const requests = {
-  open(module, { name, bytes }) {
-    const workbook = place(module, '/in', name);
-    module.FS.writeFile(workbook, new Uint8Array(bytes));
+  open(module, { file }) {
     const tpFile = '/out/tp.bin';
     module.FS.mkdirTree('/out');
-    // Messages and the report name the workbook as the operator knows it.
-    module.FS.chdir('/in');
     try {
-      const result = call(module, 'open', workbook.slice('/in/'.length), tpFile, '');
+      const result = withFile(module, file, (name) => call(module, 'open', name, tpFile, ''));
       const tp = result.written ? readIfThere(module, tpFile) : null;
       const report = result.check?.report ? readIfThere(module, result.check.report) : null;
       return { result, tp, report };
     } finally {
-      module.FS.chdir('/');
-      removeTree(module, '/in');
       removeTree(module, '/out');
     }
   },

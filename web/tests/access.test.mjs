@@ -64,6 +64,12 @@ test('every control is reached and used with the keyboard alone', async () => {
   assert.ok(await tabTo(page, 'save-report'));
   const [report] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
   assert.match(report.suggestedFilename(), /\.html$/);
+  // And again: the file input works after an import.
+  const again = page.waitForEvent('filechooser');
+  assert.ok(await tabTo(page, 'workbook'));
+  await page.keyboard.press('Enter');
+  await (await again).setFiles(join(root, 'examples/channels.ods'));
+  await page.waitForFunction(() => document.getElementById('status').textContent === "Imported 'channels.ods'.");
   // The findings' region scrolls with the keyboard.
   assert.ok(await page.evaluate(() => document.querySelector('.scroll').tabIndex === 0));
   assert.deepEqual(page.errors, []);

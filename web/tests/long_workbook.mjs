@@ -1,6 +1,6 @@
 // Writes an .xlsx whose import takes a while: a satellite, then many rows
 // that hold a note beside the four columns and nothing in them (each is read
-// and skipped). A ZIP of stored parts, written here to need no library.
+// and skipped), in a sheet of the given name. A ZIP of stored parts, written here to need no library.
 import { writeFileSync } from 'node:fs';
 import { deflateRawSync } from 'node:zlib';
 
@@ -55,7 +55,7 @@ function zip(parts) {
 
 const cell = (ref, text) => `<c r="${ref}" t="inlineStr"><is><t>${text}</t></is></c>`;
 
-export function makeLongWorkbook(path, rows) {
+export function makeLongWorkbook(path, rows, sheet = 'Long') {
   const lines = [`<row r="1">${cell('A1', 'ProgName(SateName)')}${cell('B1', 'Fre(Longitude)')}${cell('C1', 'SymbolRate(LocalFre1)')}${cell('D1', 'Polar(LocalFre2)')}</row>`,
     `<row r="2">${cell('A2', '#Astra')}${cell('B2', '192')}${cell('C2', '9750')}${cell('D2', '10600')}</row>`];
   for (let r = 3; r <= rows; r++) lines.push(`<row r="${r}">${cell(`F${r}`, 'note')}</row>`);
@@ -63,7 +63,7 @@ export function makeLongWorkbook(path, rows) {
   writeFileSync(path, zip([
     ['[Content_Types].xml', `<?xml version="1.0"?><Types xmlns="${ns}/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>`],
     ['_rels/.rels', `<?xml version="1.0"?><Relationships xmlns="${ns}/package/2006/relationships"><Relationship Id="rId1" Type="${ns}/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>`],
-    ['xl/workbook.xml', `<?xml version="1.0"?><workbook xmlns="${ns}/spreadsheetml/2006/main" xmlns:r="${ns}/officeDocument/2006/relationships"><sheets><sheet name="Long" sheetId="1" r:id="rId1"/></sheets></workbook>`],
+    ['xl/workbook.xml', `<?xml version="1.0"?><workbook xmlns="${ns}/spreadsheetml/2006/main" xmlns:r="${ns}/officeDocument/2006/relationships"><sheets><sheet name="${sheet}" sheetId="1" r:id="rId1"/></sheets></workbook>`],
     ['xl/_rels/workbook.xml.rels', `<?xml version="1.0"?><Relationships xmlns="${ns}/package/2006/relationships"><Relationship Id="rId1" Type="${ns}/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>`],
     ['xl/worksheets/sheet1.xml', `<?xml version="1.0"?><worksheet xmlns="${ns}/spreadsheetml/2006/main"><sheetData>${lines.join('')}</sheetData></worksheet>`],
   ]));

@@ -18,7 +18,7 @@ test('nothing leaves the origin, and the page works offline after one visit', as
     return route.abort();
   });
   const page = await openPage(context, shared.server.origin);
-  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => document.getElementById('offline').dataset.kept === 'yes');
   const first = await importFile(page, join(root, 'examples/channels.xls'));
   assert.equal(first.failed, false);
 

@@ -6,6 +6,7 @@ import { readdirSync, writeFileSync, mkdtempSync, truncateSync, copyFileSync, mk
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { test } from 'node:test';
+import { makeLongWorkbook } from './long_workbook.mjs';
 import { download, importFile, nativeResults, openPage, site, siteAndBrowser } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
@@ -85,7 +86,6 @@ test('bad input is told as zembra-tp tells it, and the page stays usable', async
 test('a long import shows how far it is and can be cancelled', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'zembra-web-long-'));
   const big = join(folder, 'long.xlsx');
-  const { makeLongWorkbook } = await import('./long_workbook.mjs');
   makeLongWorkbook(big, 400000);
   await page.setInputFiles('#workbook', big);
   await page.waitForFunction(() => /line \d+/.test(document.getElementById('status').textContent),
@@ -110,8 +110,14 @@ test('screenshots at 1280 and 360 pixels wide', async () => {
     await importFile(narrow, bad);
     await narrow.frameLocator('#report-frame').locator('table').first().waitFor();
     await narrow.screenshot({ path: join(folder, `failed-import-${width}.png`), fullPage: true });
-    // Nothing is wider than the window.
-    const overflow = await narrow.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    // Nothing is wider than the window, nor than the findings' region, with
+    // a sheet of a long name too.
+    const long = join(mkdtempSync(join(tmpdir(), 'zembra-web-wide-')), 'wide.xlsx');
+    makeLongWorkbook(long, 30, 'Eutelsat HotBird 13E Ku band 2024 v2');
+    await importFile(narrow, long);
+    const overflow = await narrow.evaluate(() => Math.max(
+      document.documentElement.scrollWidth - window.innerWidth,
+      ...[...document.querySelectorAll('.scroll')].map((e) => e.scrollWidth - e.clientWidth)));
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than ${width}`);
     await narrow.close();
   }
