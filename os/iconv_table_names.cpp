@@ -39,7 +39,7 @@ constexpr Alias kAliases[] = {
     {"EUC-CN", "GB2312"},
     {"LATIN1", "ISO-8859-1"},
     {"ISO8859-1", "ISO-8859-1"},
-    {"BIG-5", "BIG5"},
+    {"BIG-5", "CP950"},
 };
 
 std::string Upper(std::string_view name) {

@@ -174,19 +174,23 @@ std::size_t TableIconv::Convert(char** in, std::size_t* inLeft, char** out, std:
       errno = EILSEQ;
       return kFailed;
     }
+    // The held letter stays held until what it became is written or held
+    // again: a full output leaves everything to be done again.
+    std::uint32_t cp = c.codePoint;
     if (held_ != kNone) {
-      const std::uint32_t joined = composing->Compose(held_, c.codePoint);
+      const std::uint32_t joined = composing->Compose(held_, cp);
       if (joined != kNone) {
-        c.codePoint = joined;
-      } else if (!Write(held_, out, outLeft)) {
-        return kFailed;
+        cp = joined;
+      } else {
+        if (!Write(held_, out, outLeft)) return kFailed;
+        held_ = kNone;
       }
-      held_ = kNone;
     }
-    if (composing != nullptr && composing->HoldsBack(c.codePoint)) {
-      held_ = c.codePoint;
-    } else if (!Write(c.codePoint, out, outLeft)) {
-      return kFailed;
+    if (composing != nullptr && composing->HoldsBack(cp)) {
+      held_ = cp;
+    } else {
+      if (!Write(cp, out, outLeft)) return kFailed;
+      held_ = kNone;
     }
     *in += c.length;
     *inLeft -= c.length;

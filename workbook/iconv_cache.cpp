@@ -36,6 +36,20 @@ iconv_t CachedIconv(const char* to, const char* from) {
   return cache.Get(to, from);
 }
 
+namespace {
+// What the descriptor still holds, written out (CP1255 and CP1258 hold each
+// letter back until they know whether a mark follows), at the end of a text
+// or before what does not convert. Only a decoder holds a letter, and UTF-8
+// and UTF-16 can write any.
+void WriteHeld(iconv_t cd, std::string& out) {
+  char buffer[16];
+  char* dst = buffer;
+  std::size_t room = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &dst, &room);
+  out.append(buffer, static_cast<std::size_t>(dst - buffer));
+}
+}  // namespace
+
 bool IconvAppend(iconv_t cd, char*& in, std::size_t& left, std::string& out) {
   char buffer[512];
   while (left > 0) {
@@ -43,15 +57,12 @@ bool IconvAppend(iconv_t cd, char*& in, std::size_t& left, std::string& out) {
     std::size_t room = sizeof buffer;
     const std::size_t rc = iconv(cd, &in, &left, &dst, &room);
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
-    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      WriteHeld(cd, out);
+      return false;
+    }
   }
-  // The end of the text: what the descriptor still holds (CP1255 and CP1258
-  // hold each letter back until they know whether a mark follows). Only a
-  // decoder holds a letter, and UTF-8 and UTF-16 can write any.
-  char* dst = buffer;
-  std::size_t room = sizeof buffer;
-  iconv(cd, nullptr, nullptr, &dst, &room);
-  out.append(buffer, static_cast<std::size_t>(dst - buffer));
+  WriteHeld(cd, out);
   return true;
 }
 

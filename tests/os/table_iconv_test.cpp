@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <random>
@@ -19,56 +20,62 @@
 namespace {
 
 // What a conversion did: its output, and where it stopped and why, run
-// again after each stop one byte further, and what it wrote at the end, as
-// the program's callers do.
+// again after each stop one byte further, with what it held written out at
+// each stop and at the end, as the program's callers do; through an output
+// of `room` bytes at a time (4 holds any character).
 std::string Trace(
-    const std::string& input,
+    const std::string& input, std::size_t room,
     const std::function<std::size_t(char**, std::size_t*, char**, std::size_t*)>& step) {
   std::string trace;
   std::string in = input;
   char* src = in.data();
   std::size_t left = in.size();
-  while (true) {
-    char buffer[64];
+  char buffer[64];
+  const auto writeHeld = [&] {
     char* dst = buffer;
-    std::size_t room = sizeof buffer;
-    errno = 0;
-    const std::size_t rc = step(&src, &left, &dst, &room);
+    std::size_t space = sizeof buffer;
+    if (step(nullptr, nullptr, &dst, &space) == static_cast<std::size_t>(-1)) trace += "<flush>";
     trace.append(buffer, static_cast<std::size_t>(dst - buffer));
-    if (rc != static_cast<std::size_t>(-1)) {
-      // The end of the text: what the converter held back.
-      dst = buffer;
-      room = sizeof buffer;
-      if (step(nullptr, nullptr, &dst, &room) == static_cast<std::size_t>(-1)) trace += "<flush>";
-      trace.append(buffer, static_cast<std::size_t>(dst - buffer));
-      break;
-    }
+  };
+  while (true) {
+    char* dst = buffer;
+    std::size_t space = room;
+    errno = 0;
+    const std::size_t rc = step(&src, &left, &dst, &space);
+    trace.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (rc != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
+    writeHeld();
     trace += errno == EILSEQ ? "<EILSEQ at " : "<EINVAL at ";
     trace += std::to_string(src - in.data()) + ">";
     if (left == 0) break;
     ++src;
     --left;
   }
+  writeHeld();
   return trace;
 }
 
-std::string LibraryTrace(const char* to, const char* from, const std::string& input) {
+std::string LibraryTrace(const char* to, const char* from, const std::string& input,
+                         std::size_t room = 64) {
   iconv_t cd = iconv_open(to, from);
   EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << from << " to " << to;
   const std::string trace =
-      Trace(input, [&](char** in, std::size_t* inLeft, char** out, std::size_t* outLeft) {
+      Trace(input, room, [&](char** in, std::size_t* inLeft, char** out, std::size_t* outLeft) {
         return iconv(cd, in, inLeft, out, outLeft);
       });
   iconv_close(cd);
   return trace;
 }
 
-std::string TableTrace(const char* to, const char* from, const std::string& input) {
-  // Each table through its file's bytes, as the browser reads it.
-  // Each table made once, and read back from its file's bytes.
+std::string TableTrace(const char* to, const char* from, const std::string& input,
+                       std::size_t room = 64) {
+  // Each table the site has made once, and read back from its file's bytes
+  // as the browser reads it.
   const auto load = [](const std::string& name) -> std::shared_ptr<const os::IconvTable> {
     static std::map<std::string, std::shared_ptr<const os::IconvTable>> made;
+    const auto& names = os::TableNames();
+    if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
     auto& table = made[name];
     if (!table) {
       const auto built = os::BuildIconvTable(name);
@@ -80,7 +87,7 @@ std::string TableTrace(const char* to, const char* from, const std::string& inpu
   const auto cd = os::TableIconv::Open(to, from, load);
   EXPECT_TRUE(cd) << from << " to " << to;
   if (!cd) return {};
-  return Trace(input, [&](char** in, std::size_t* inLeft, char** out, std::size_t* outLeft) {
+  return Trace(input, room, [&](char** in, std::size_t* inLeft, char** out, std::size_t* outLeft) {
     return cd->Convert(in, inLeft, out, outLeft);
   });
 }
@@ -165,8 +172,9 @@ std::string Hex(const std::string& s) {
 
 std::vector<std::string> EverySet() {
   std::vector<std::string> sets(os::TableNames().begin(), os::TableNames().end());
-  for (const char* alias : {"GBK", "UHC", "BIG5", "MAC-UK", "US-ASCII", "SJIS", "EUC-CN", "LATIN1",
-                            "windows-1252", "cp1251", "MAC"})
+  for (const char* alias :
+       {"GBK", "UHC", "BIG5", "BIG-5", "MAC-UK", "US-ASCII", "ANSI_X3.4-1968", "SJIS", "EUC-CN",
+        "LATIN1", "ISO8859-1", "windows-1252", "cp1251", "MAC"})
     sets.emplace_back(alias);
   return sets;
 }
@@ -176,8 +184,11 @@ TEST(TableIconv, ConvertsEverySetAsTheCLibraryDoes) {
     SCOPED_TRACE(set);
     const Samples samples = SamplesOf(set);
     for (const char* unicode : {"UTF-16LE", "UTF-8"}) {
-      for (const std::string& text : samples.encoded)
-        ASSERT_EQ(TableTrace(unicode, set.c_str(), text), LibraryTrace(unicode, set.c_str(), text));
+      for (const std::string& text : samples.encoded) {
+        for (const std::size_t room : {4, 64})
+          ASSERT_EQ(TableTrace(unicode, set.c_str(), text, room),
+                    LibraryTrace(unicode, set.c_str(), text, room));
+      }
     }
     for (const std::string& text : samples.utf16)
       ASSERT_EQ(TableTrace(set.c_str(), "UTF-16LE", text),

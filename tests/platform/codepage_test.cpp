@@ -58,6 +58,8 @@ TEST(Codepage, TheLastLetterOfASetThatJoinsMarksIsKept) {
   EXPECT_EQ(platform::WideFromNarrow("\xF9\xE1", "CP1255"), u"\u05E9\u05D1");
   EXPECT_EQ(platform::WideFromNarrow("Vie\xF2t", "CP1258"), u"Vi\u1EB9t");
   EXPECT_EQ(platform::WideFromNarrow("A\xEC\xFF", "CP1258"), u"\u00C1\u00FF");
+  // A byte that is no character, after a held letter, comes after it.
+  EXPECT_EQ(platform::WideFromNarrow("\xE0\xFF\xE1", "CP1255"), u"\u05D0\uFFFD\u05D1");
 }
 
 // File names are bytes: every byte sequence goes to UTF-16 and back
