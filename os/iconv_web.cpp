@@ -1,8 +1,8 @@
 // The C library's iconv for the browser build: emscripten's musl converts
 // only a few sets, so the others go through tables made from the build
 // machine's iconv (os/table_iconv.h). A table is fetched from the site's
-// charsets/ folder the first time a set is used; the engine runs in a Web
-// Worker, where a synchronous request is allowed.
+// charsets/ folder (the module's siteUrl) the first time a set is used; the
+// engine runs in a Web Worker, where a synchronous request is allowed.
 #include <emscripten.h>
 #include <iconv.h>
 
@@ -21,7 +21,7 @@ namespace {
 // clang-format off
 EM_JS(char*, zembra_fetch_charset_table, (const char* name, int* size), {
   const request = new XMLHttpRequest();
-  request.open('GET', new URL('charsets/' + UTF8ToString(name) + '.tbl', location.href), false);
+  request.open('GET', new URL('charsets/' + UTF8ToString(name) + '.tbl', Module['siteUrl']), false);
   request.responseType = 'arraybuffer';
   try {
     request.send();

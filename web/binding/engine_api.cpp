@@ -89,7 +89,9 @@ EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
 
   bool written = false;
   std::string writeError;
-  if (outcome.good && outcome.imageBuilt) {
+  if (outcome.good && !outcome.imageBuilt) {
+    writeError = "not enough memory to build the TP image";  // as build says it
+  } else if (outcome.good) {
     const std::string_view bytes(reinterpret_cast<const char*>(image.m_pData), image.m_nSize);
     written = os::WriteOutputFile(platform::NativePath(tpFile), bytes, /*keepIdentical=*/false,
                                   &writeError) != os::OutputResult::Failed;

@@ -43,11 +43,12 @@ const engine = new EngineClient({
     input.disabled = importing;
     if (!importing && status.dataset.state !== 'done') say('Ready: choose or drop a workbook.');
   },
-  onProgress(table, line) {
-    say(line > 0 ? `Reading '${table}', line ${line}…` : `Reading '${table}'…`);
+  onProgress(sheet, line) {
+    $('progress-text').textContent = line > 0 ? `'${sheet}', line ${line}` : `'${sheet}'`;
   },
   onBroken(message) {
-    say(`The engine failed: ${message}. It has been started again.`);
+    say(`The engine ${message}. Choose a workbook to try again.`, 'done');
+    input.disabled = false;
   },
 });
 
@@ -105,9 +106,19 @@ function showFindings(check) {
   $('findings').querySelector('.scroll').hidden = check.findings.length === 0;
 }
 
+// The frame shows this much of a report at most: a sheet of a million bad
+// rows makes hundreds of megabytes, which the download keeps whole.
+const kReportShown = 2 * 1024 * 1024;
+
 function showReport(report) {
-  const frame = $('report-frame');
-  frame.srcdoc = new TextDecoder().decode(report);
+  let shown = new TextDecoder().decode(report.subarray(0, kReportShown));
+  const cut = report.length > kReportShown;
+  if (cut) shown = shown.slice(0, Math.max(shown.lastIndexOf('<div'), 0));  // whole entries only
+  $('report-cut').hidden = !cut;
+  $('report-cut').textContent = cut
+    ? `The report has ${(report.length / 1e6).toFixed(0)} MB; its first entries are shown. Download it for all of them.`
+    : '';
+  $('report-frame').srcdoc = shown;
   $('report').hidden = false;
 }
 
@@ -145,38 +156,33 @@ function showResult(name, { result, tp, report }) {
   $('result-heading').focus();
 }
 
-// Each import has a number; a cancel or a newer import makes an older one's
-// answer go unused.
-let currentImport = 0;
-
 async function openWorkbook(file) {
   if (!file) return;
-  const mine = ++currentImport;
   importing = true;
   input.disabled = true;
   $('busy').hidden = false;
+  $('progress-text').textContent = '';
   $('result').hidden = true;  // nothing of the last workbook while this one is read
   saved = { tp: null, tpName: '', report: null, reportName: '' };
   say(`Reading '${file.name}'…`);
   try {
-    const answer = await engine.request('open', { file });
-    if (mine === currentImport) showResult(file.name, answer);
+    showResult(file.name, await engine.request('open', { file }));
   } catch (error) {
-    if (mine !== currentImport) return;
     if (error.cancelled) say(`The import of '${file.name}' was cancelled.`, 'done');
     else say(`'${file.name}' could not be read: ${error.message}`, 'done');
   } finally {
-    if (mine === currentImport) {
-      importing = false;
-      $('busy').hidden = true;
-      input.value = '';
-      input.disabled = !engine.ready;
-    }
+    importing = false;
+    $('busy').hidden = true;
+    input.value = '';
+    input.disabled = !engine.ready && !engine.broken;
   }
 }
 
 input.addEventListener('change', () => openWorkbook(input.files[0]));
-$('cancel').addEventListener('click', () => engine.cancel());
+$('cancel').addEventListener('click', () => {
+  engine.cancel();
+  $('status').focus();  // the button goes away with the import
+});
 $('save').addEventListener('click', () => download(saved.tp, saved.tpName, 'application/octet-stream'));
 $('save-report').addEventListener('click', () => download(saved.report, saved.reportName, 'text/html'));
 
@@ -190,6 +196,6 @@ document.addEventListener('dragleave', () => drop.classList.remove('over'));
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  if (!importing && engine.ready) openWorkbook(event.dataTransfer.files[0]);
+  if (!importing && (engine.ready || engine.broken)) openWorkbook(event.dataTransfer.files[0]);
 });
 

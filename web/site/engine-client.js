@@ -1,5 +1,15 @@
 // The page's side of the engine's worker: requests as promises, progress as
 // it comes, and a cancel that ends the worker and starts a fresh one.
+//
+// The worker is made from a tiny script of the page's own (a blob), so that
+// it runs under the page's Content-Security-Policy: a worker loaded from the
+// site would run under its response's headers, which a static host may not
+// set.
+function workerUrl() {
+  const script = `import ${JSON.stringify(new URL('./worker.js', import.meta.url).href)};`;
+  return URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
+}
+
 export class EngineClient {
   constructor({ onReady, onProgress, onBroken }) {
     this.onReady = onReady;
@@ -7,16 +17,18 @@ export class EngineClient {
     this.onBroken = onBroken;
     this.pending = new Map();
     this.nextId = 1;
+    this.url = workerUrl();
     this.start();
   }
 
   start() {
     this.ready = false;
-    this.worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+    this.broken = false;
+    this.worker = new Worker(this.url, { type: 'module' });
     this.worker.onmessage = ({ data }) => this.receive(data);
     this.worker.onerror = (event) => {
       event.preventDefault();
-      this.fail(`the engine stopped: ${event.message || 'it could not be loaded'}`);
+      this.stop(`it stopped: ${event.message || 'it could not be loaded'}`);
     };
   }
 
@@ -25,7 +37,7 @@ export class EngineClient {
       this.ready = true;
       return this.onReady();
     }
-    if (data.type === 'broken') return this.fail(`the engine could not start: ${data.message}`);
+    if (data.type === 'broken') return this.stop(`it could not start: ${data.message}`);
     if (data.type === 'progress') return this.onProgress(data.table, data.line);
     const request = this.pending.get(data.id);
     if (!request) return undefined;
@@ -36,41 +48,46 @@ export class EngineClient {
       // An engine that failed may be left in any state: the next request
       // gets a fresh one.
       request.reject(new Error(data.message));
-      this.restart();
+      this.end(new Error('the engine was started again'));
+      this.start();
     }
     return undefined;
   }
 
-  // Every open request fails, the worker is replaced.
-  fail(message) {
-    for (const request of this.pending.values()) request.reject(new Error(message));
+  // Ends the worker, and every request still open fails with the error; a
+  // message it sent before it ended is not heard.
+  end(error) {
+    this.worker.onmessage = null;
+    this.worker.onerror = null;
+    this.worker.terminate();
+    for (const request of this.pending.values()) request.reject(error);
     this.pending.clear();
-    this.onBroken(message);
-    this.restart();
+    this.ready = false;
   }
 
-  restart() {
-    this.worker.terminate();
-    this.start();
+  // An engine that cannot run is not started again on its own (it would
+  // fail again at once): the next request tries once more.
+  stop(message) {
+    this.end(new Error(`the engine ${message}`));
+    this.broken = true;
+    this.onBroken(message);
   }
 
   // A request made while the engine starts waits in the worker's queue.
   request(type, payload, transfer = []) {
+    if (this.broken) this.start();
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, type });
+      this.pending.set(id, { resolve, reject });
       this.worker.postMessage({ id, type, payload }, transfer);
     });
   }
 
   // Ends whatever the engine is doing: its requests fail as cancelled.
   cancel() {
-    for (const request of this.pending.values()) {
-      const error = new Error('cancelled');
-      error.cancelled = true;
-      request.reject(error);
-    }
-    this.pending.clear();
-    this.restart();
+    const error = new Error('cancelled');
+    error.cancelled = true;
+    this.end(error);
+    this.start();
   }
 }

@@ -4,6 +4,9 @@
 import createEngine from './zembra-engine.js';
 
 const engine = createEngine({
+  // The site's address, for the character set tables (this worker's own
+  // address is a blob's).
+  siteUrl: new URL('./', import.meta.url).href,
   onProgress: (table, line) => postMessage({ type: 'progress', table, line }),
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
@@ -72,6 +75,7 @@ const requests = {
       const result = withFile(module, file, (name) => call(module, 'open', name, tpFile, ''));
       const tp = result.written ? readIfThere(module, tpFile) : null;
       const report = result.check?.report ? readIfThere(module, result.check.report) : null;
+      if (report) module.FS.unlink(result.check.report);  // it lives on in the page
       return { result, tp, report };
     } finally {
       removeTree(module, '/out');

@@ -99,6 +99,8 @@ export async function waitReady(page) {
 
 // Opens a workbook as an operator would and waits for the page's answer.
 export async function importFile(page, file, { timeout = 120000 } = {}) {
+  // As an operator can: playwright would set the files of a disabled input.
+  if (!(await page.isEnabled('#workbook'))) throw new Error('the file input is disabled');
   await page.setInputFiles('#workbook', file);
   await page.waitForFunction(() => document.getElementById('status').dataset.state === 'done',
     null, { timeout });
@@ -108,6 +110,7 @@ export async function importFile(page, file, { timeout = 120000 } = {}) {
     summary: document.getElementById('summary').textContent,
     failed: document.getElementById('result').classList.contains('failed'),
     findingCount: Number(document.getElementById('findings-heading').dataset.count ?? -1),
+    findingsHeading: document.getElementById('findings-heading').textContent,
     findings: [...document.querySelectorAll('#findings-table tbody tr')].map((row) => {
       const [kind, sheet, line, message] = [...row.cells].map((cell) => cell.textContent);
       return { kind, sheet, line: line === '' ? 0 : Number(line), message };

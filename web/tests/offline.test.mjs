@@ -21,6 +21,10 @@ test('nothing leaves the origin, and the page works offline after one visit', as
   await page.waitForFunction(() => document.getElementById('offline').dataset.kept === 'yes');
   const first = await importFile(page, join(root, 'examples/channels.xls'));
   assert.equal(first.failed, false);
+  // The engine's worker is held to the page's policy too.
+  const [worker] = page.workers();
+  const reach = await worker.evaluate(() => fetch('http://127.0.0.1:9/').then(() => 'sent', () => 'refused'));
+  assert.equal(reach, 'refused');
 
   await context.setOffline(true);
   shared.server.stop();  // the site is gone too
@@ -34,5 +38,20 @@ test('nothing leaves the origin, and the page works offline after one visit', as
   assert.deepEqual(refused, []);
   assert.deepEqual(page.foreign, []);
   assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('an engine that cannot be loaded is told, and not started again and again', async () => {
+  const context = await shared.browser.newContext();
+  await context.route('**/zembra-engine.wasm', (route) => route.abort());
+  const page = await context.newPage();
+  let started = 0;
+  page.on('worker', () => started++);
+  await page.goto(`${shared.server.origin}/`);
+  await page.waitForFunction(() => /could not start/.test(document.getElementById('status').textContent));
+  await page.waitForTimeout(1500);
+  assert.equal(started, 1);
+  // The file input stays usable: the next workbook tries the engine again.
+  assert.equal(await page.isEnabled('#workbook'), true);
   await context.close();
 });

@@ -34,6 +34,10 @@ test('every workbook gives the findings, TP file and report of zembra-tp', async
     const what = `${file}: ${shown.status}`;
     assert.deepEqual(shown.findings, expectedFindings(expected.json), what);
     assert.equal(shown.findingCount, expected.json.findingCount, what);
+    const counts = Object.entries(expected.json.counts).filter(([, n]) => n > 0)
+      .map(([kind, n]) => `${n} ${kind}`).join(', ');
+    if (expected.json.findingCount > 0)
+      assert.ok(shown.findingsHeading.includes(`(${counts})`), `${what}: ${shown.findingsHeading}`);
     assert.equal(shown.failed, !expected.json.imported, what);
     if (expected.json.imported) {
       assert.match(shown.summary, new RegExp(`^${expected.json.satellites} satellites?, ${expected.json.tps} TPs?, ${expected.json.recordBytes} of 2016 record bytes used`), what);
@@ -87,12 +91,20 @@ test('a long import shows how far it is and can be cancelled', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'zembra-web-long-'));
   const big = join(folder, 'long.xlsx');
   makeLongWorkbook(big, 400000);
+  const [reading] = page.workers();
+  const ended = new Promise((resolve) => reading.once('close', resolve));
+  let started = 0;
+  page.on('worker', () => started++);
   await page.setInputFiles('#workbook', big);
-  await page.waitForFunction(() => /line \d+/.test(document.getElementById('status').textContent),
+  await page.waitForFunction(() => /line \d+/.test(document.getElementById('progress-text').textContent),
     null, { timeout: 60000 });
   await page.click('#cancel');
   await page.waitForFunction(() => /cancelled/.test(document.getElementById('status').textContent));
   assert.equal(await page.isHidden('#busy'), true);
+  // The engine that read it was ended, and a fresh one started.
+  await ended;
+  await page.waitForFunction(() => !document.getElementById('workbook').disabled);
+  assert.equal(started, 1);
   const good = await importFile(page, join(root, 'examples/channels.xlsx'));
   assert.equal(good.failed, false);
   assert.deepEqual(page.errors, []);
