@@ -40,18 +40,3 @@ test('nothing leaves the origin, and the page works offline after one visit', as
   assert.deepEqual(page.errors, []);
   await context.close();
 });
-
-test('an engine that cannot be loaded is told, and not started again and again', async () => {
-  const context = await shared.browser.newContext();
-  await context.route('**/zembra-engine.wasm', (route) => route.abort());
-  const page = await context.newPage();
-  let started = 0;
-  page.on('worker', () => started++);
-  await page.goto(`${shared.server.origin}/`);
-  await page.waitForFunction(() => /could not start/.test(document.getElementById('status').textContent));
-  await page.waitForTimeout(1500);
-  assert.equal(started, 1);
-  // The file input stays usable: the next workbook tries the engine again.
-  assert.equal(await page.isEnabled('#workbook'), true);
-  await context.close();
-});

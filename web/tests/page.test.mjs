@@ -110,6 +110,21 @@ test('a long import shows how far it is and can be cancelled', async () => {
   assert.deepEqual(page.errors, []);
 });
 
+test('an engine that cannot be loaded is told, and not started again and again', async () => {
+  const context = await shared.browser.newContext();
+  await context.route('**/zembra-engine.wasm', (route) => route.abort());
+  const page = await context.newPage();
+  let started = 0;
+  page.on('worker', () => started++);
+  await page.goto(`${shared.server.origin}/`);
+  await page.waitForFunction(() => /could not start/.test(document.getElementById('status').textContent));
+  await page.waitForTimeout(1500);
+  assert.equal(started, 1);
+  // The file input stays usable: the next workbook tries the engine again.
+  assert.equal(await page.isEnabled('#workbook'), true);
+  await context.close();
+});
+
 test('screenshots at 1280 and 360 pixels wide', async () => {
   const folder = join(site, '..', 'screenshots');
   mkdirSync(folder, { recursive: true });
