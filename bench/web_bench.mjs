@@ -20,17 +20,21 @@ const sizes = { raw: wasm.length / 1e6, gzip: gzipSync(wasm, { level: 9 }).lengt
 const server = await serveSite();
 const browser = await launch();
 
-// From a fresh page's load (nothing cached) to the findings shown.
+// From a fresh page's load (nothing cached) to the findings shown, as the
+// page's own clock tells it: to the engine ready, then from the file chosen
+// to the findings (the time the operator takes to choose it left out).
 async function loadToFindings(file) {
   const context = await browser.newContext();
   const page = await context.newPage();
-  const start = performance.now();
   await page.goto(`${server.origin}/`);
   await page.waitForFunction(() => !document.getElementById('workbook').disabled);
   await page.setInputFiles('#workbook', file);
   await page.waitForFunction(() => document.getElementById('status').dataset.state === 'done',
     null, { timeout: 300000 });
-  const elapsed = performance.now() - start;
+  const elapsed = await page.evaluate(() => {
+    const at = (name) => performance.getEntriesByName(name)[0].startTime;
+    return at('engine-ready') + (at('findings-shown') - at('import-start'));
+  });
   await context.close();
   return elapsed;
 }

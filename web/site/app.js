@@ -39,6 +39,7 @@ window.addEventListener('online', keepForOffline);
 
 const engine = new EngineClient({
   onReady() {
+    performance.mark('engine-ready');  // for make bench
     keepForOffline();
     input.disabled = importing;
     if (!importing && status.dataset.state !== 'done') say('Ready: choose or drop a workbook.');
@@ -153,6 +154,7 @@ function showResult(name, { result, tp, report }) {
     if (!check?.imported) showReport(report);
   }
   say(check?.imported ? `Imported '${name}'.` : `The import of '${name}' failed.`, 'done');
+  performance.mark('findings-shown');
   $('result-heading').focus();
 }
 
@@ -165,6 +167,7 @@ async function openWorkbook(file) {
   $('result').hidden = true;  // nothing of the last workbook while this one is read
   saved = { tp: null, tpName: '', report: null, reportName: '' };
   say(`Reading '${file.name}'…`);
+  performance.mark('import-start');
   try {
     showResult(file.name, await engine.request('open', { file }));
   } catch (error) {

@@ -10,6 +10,20 @@ function workerUrl() {
   return URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
 }
 
+// The engine, compiled once while the page loads (the browser compiles as
+// the bytes arrive) and handed to each worker the page starts, so that a
+// worker needs no second download and a cancel restarts at once. A failed
+// compile is tried again by the next worker.
+let compiled = null;
+function compiledEngine() {
+  compiled ??= WebAssembly.compileStreaming(fetch(new URL('./zembra-engine.wasm', import.meta.url)))
+    .catch((error) => {
+      compiled = null;
+      throw error;
+    });
+  return compiled;
+}
+
 export class EngineClient {
   constructor({ onReady, onProgress, onBroken }) {
     this.onReady = onReady;
@@ -30,6 +44,10 @@ export class EngineClient {
       event.preventDefault();
       this.stop(`it stopped: ${event.message || 'it could not be loaded'}`);
     };
+    const worker = this.worker;
+    compiledEngine().then(
+      (module) => worker.postMessage({ type: 'engine', module }),
+      (error) => worker.postMessage({ type: 'engine', error: String(error?.message ?? error) }));
   }
 
   receive(data) {

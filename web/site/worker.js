@@ -3,14 +3,24 @@
 // and is removed again once read.
 import createEngine from './zembra-engine.js';
 
-const engine = createEngine({
+// The page sends the compiled engine first; it is instantiated here.
+let engineArrived;
+const compiledEngine = new Promise((resolve, reject) => {
+  engineArrived = ({ module, error }) => (module ? resolve(module) : reject(new Error(error)));
+});
+
+const engine = compiledEngine.then((module) => createEngine({
+  instantiateWasm(imports, receive) {
+    WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+    return {};
+  },
   // The site's address, for the character set tables (this worker's own
   // address is a blob's).
   siteUrl: new URL('./', import.meta.url).href,
   onProgress: (table, line) => postMessage({ type: 'progress', table, line }),
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
-});
+}));
 
 // Calls an engine function with string arguments and returns its JSON.
 function call(module, name, ...args) {
@@ -84,6 +94,10 @@ const requests = {
 };
 
 onmessage = async ({ data }) => {
+  if (data.type === 'engine') {
+    engineArrived(data);
+    return;
+  }
   const { id, type, payload } = data;
   try {
     const module = await engine;
