@@ -11,7 +11,9 @@ const compiledEngine = new Promise((resolve, reject) => {
 
 const engine = compiledEngine.then((module) => createEngine({
   instantiateWasm(imports, receive) {
-    WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+    WebAssembly.instantiate(module, imports).then(
+      (instance) => receive(instance, module),
+      (error) => postMessage({ type: 'broken', message: String(error?.message ?? error) }));
     return {};
   },
   // The site's address, for the character set tables (this worker's own
@@ -27,6 +29,7 @@ function call(module, name, ...args) {
   const pointers = args.map((text) => {
     const size = module.lengthBytesUTF8(text) + 1;
     const pointer = module._malloc(size);
+    if (pointer === 0) throw new Error('the engine ran out of memory');
     module.stringToUTF8(text, pointer, size);
     return pointer;
   });
@@ -49,18 +52,6 @@ function readIfThere(module, path) {
   }
 }
 
-function removeTree(module, folder) {
-  const { FS } = module;
-  if (!FS.analyzePath(folder).exists) return;
-  for (const entry of FS.readdir(folder)) {
-    if (entry === '.' || entry === '..') continue;
-    const path = `${folder}/${entry}`;
-    if (FS.isDir(FS.stat(path).mode)) removeTree(module, path);
-    else FS.unlink(path);
-  }
-  FS.rmdir(folder);
-}
-
 // The operator's file is mounted read-only in a folder of its own and read
 // where it is, however large; nothing is copied. Messages and the report
 // name it as the operator knows it: the engine runs in that folder.
@@ -79,8 +70,7 @@ function withFile(module, file, use) {
 
 const requests = {
   open(module, { file }) {
-    const tpFile = '/out/tp.bin';
-    module.FS.mkdirTree('/out');
+    const tpFile = '/tp.bin';
     try {
       const result = withFile(module, file, (name) => call(module, 'open', name, tpFile, ''));
       const tp = result.written ? readIfThere(module, tpFile) : null;
@@ -88,7 +78,7 @@ const requests = {
       if (report) module.FS.unlink(result.check.report);  // it lives on in the page
       return { result, tp, report };
     } finally {
-      removeTree(module, '/out');
+      if (module.FS.analyzePath(tpFile).exists) module.FS.unlink(tpFile);
     }
   },
 };
