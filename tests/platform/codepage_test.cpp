@@ -52,12 +52,19 @@ TEST(Codepage, OtherCharsetsReplaceWhatTheyCannotHold) {
   EXPECT_EQ(platform::WideFromNarrow("a\x81", "GBK"), u"a\uFFFD");
 }
 
-// CP1255 and CP1258 hold each letter back until they know whether a mark
-// follows: the last letter of a text is there too (it was lost).
+// glibc's CP1255 and CP1258 hold each letter back until they know whether
+// a mark follows: the last letter of a text is there too (it was lost).
 TEST(Codepage, TheLastLetterOfASetThatJoinsMarksIsKept) {
   EXPECT_EQ(platform::WideFromNarrow("\xF9\xE1", "CP1255"), u"\u05E9\u05D1");
+#ifdef _WIN32
+  // Windows keeps a mark as a character of its own.
+  EXPECT_EQ(platform::WideFromNarrow("Vie\xF2t", "CP1258"), u"Vie\u0323t");
+  EXPECT_EQ(platform::WideFromNarrow("A\xEC\xFF", "CP1258"), u"A\u0301\u00FF");
+#else
+  // glibc joins a letter and its mark.
   EXPECT_EQ(platform::WideFromNarrow("Vie\xF2t", "CP1258"), u"Vi\u1EB9t");
   EXPECT_EQ(platform::WideFromNarrow("A\xEC\xFF", "CP1258"), u"\u00C1\u00FF");
+#endif
   // A byte that is no character, after a held letter, comes after it.
   EXPECT_EQ(platform::WideFromNarrow("\xE0\xFF\xE1", "CP1255"), u"\u05D0\uFFFD\u05D1");
 }
