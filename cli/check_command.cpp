@@ -19,8 +19,6 @@ namespace {
 using checks::Finding;
 using checks::FindingKind;
 
-std::string Json(const CString& narrow) { return JsonString(platform::DisplayUtf8(narrow)); }
-
 // "against the lists: line 2 of 'C band': 'AsiaSat 7' at 105.5E is ..."
 // Where a list could not be read (complete false), what the lists lack is
 // told as what the lists read lack.
@@ -47,7 +45,7 @@ std::string ListJson(const std::vector<checks::ListEntry>& entries) {
     json += std::string(json.size() > 1 ? ", " : "") +
             "{\"frequency\": " + checks::Thousandths(e.frequencyKhz) + ", \"polarisation\": \"" +
             e.polarisation + "\", \"symbolRate\": " + checks::Thousandths(e.symbolRate) +
-            ", \"satellite\": " + JsonString(e.satellite) + ", \"file\": " + Json(e.file) +
+            ", \"satellite\": " + JsonString(e.satellite) + ", \"file\": " + JsonNarrow(e.file) +
             ", \"line\": " + std::to_string(e.line) + "}";
   }
   return json + "]";
@@ -56,15 +54,15 @@ std::string ListJson(const std::vector<checks::ListEntry>& entries) {
 std::string SummariesJson(const checks::ImportChecker& checker) {
   std::string json = "[";
   for (const checks::SatelliteSummary& s : checker.Summaries()) {
-    json += std::string(json.size() > 1 ? ",\n    " : "\n    ") +
-            "{\"sheet\": " + Json(s.place.sheet) + ", \"line\": " + std::to_string(s.place.line) +
-            ", \"name\": " + Json(s.name) + ", \"longitude\": " + Json(s.longitude) +
-            ", \"found\": " + (s.found ? "true" : "false") +
-            ", \"foundAs\": " + JsonString(s.foundAs) + ", \"tps\": " + std::to_string(s.tps) +
-            ", \"matched\": " + std::to_string(s.matched) +
-            ", \"otherPolarisation\": " + std::to_string(s.otherPolarisation) +
-            ", \"notInList\": " + std::to_string(s.notInList) +
-            ", \"leftOut\": " + std::to_string(s.leftOut) + "}";
+    json +=
+        std::string(json.size() > 1 ? ",\n    " : "\n    ") +
+        "{\"sheet\": " + JsonNarrow(s.place.sheet) + ", \"line\": " + std::to_string(s.place.line) +
+        ", \"name\": " + JsonNarrow(s.name) + ", \"longitude\": " + JsonNarrow(s.longitude) +
+        ", \"found\": " + (s.found ? "true" : "false") + ", \"foundAs\": " + JsonString(s.foundAs) +
+        ", \"tps\": " + std::to_string(s.tps) + ", \"matched\": " + std::to_string(s.matched) +
+        ", \"otherPolarisation\": " + std::to_string(s.otherPolarisation) +
+        ", \"notInList\": " + std::to_string(s.notInList) +
+        ", \"leftOut\": " + std::to_string(s.leftOut) + "}";
   }
   return json + (json.size() > 1 ? "\n  ]" : "]");
 }
@@ -75,7 +73,7 @@ std::string SkippedJson(const std::vector<reference::TpList>& lists) {
   for (const reference::TpList& list : lists) {
     for (const reference::SkippedEntry& entry : list.skipped) {
       json += std::string(json.size() > 1 ? ",\n    " : "\n    ") +
-              "{\"file\": " + Json(*list.file) + ", \"line\": " + std::to_string(entry.line) +
+              "{\"file\": " + JsonNarrow(*list.file) + ", \"line\": " + std::to_string(entry.line) +
               ", \"reason\": " + JsonString(entry.reason) + "}";
     }
   }
@@ -88,14 +86,14 @@ void PrintCheckJson(const std::string& workbook, const ImportOutcome& outcome,
                     const checks::ImportChecker& checker, const checks::ReferenceLists& against,
                     std::ostream& out) {
   const std::vector<reference::TpList>& lists = against.lists;
-  out << "{\n  \"workbook\": " << JsonString(platform::DisplayUtf8(workbook))
+  out << "{\n  \"workbook\": " << JsonNarrow(workbook)
       << ",\n  \"imported\": " << (outcome.good ? "true" : "false")
       << ",\n  \"satellites\": " << outcome.satellites << ",\n  \"tps\": " << outcome.tps
       << ",\n  \"recordBytes\": " << outcome.recordBytes()
       << ",\n  \"recordArea\": " << kFlashRecordAreaSize
-      << ",\n  \"reportEntries\": " << outcome.entryCount << ",\n  \"report\": "
-      << JsonString(outcome.reportWritten() ? platform::DisplayUtf8(outcome.reportPath) : "")
-      << ",\n  \"reportFailure\": " << JsonString(platform::DisplayUtf8(outcome.reportFailure))
+      << ",\n  \"reportEntries\": " << outcome.entryCount
+      << ",\n  \"report\": " << JsonNarrow(outcome.reportWritten() ? outcome.reportPath : CString())
+      << ",\n  \"reportFailure\": " << JsonNarrow(outcome.reportFailure)
       << ",\n  \"findingCount\": " << checker.Total() << ",\n  \"counts\": {";
   for (int k = 0; k < checks::kFindingKinds; ++k) {
     const auto kind = static_cast<FindingKind>(k);
@@ -105,9 +103,9 @@ void PrintCheckJson(const std::string& workbook, const ImportOutcome& outcome,
   bool first = true;
   for (const Finding& f : checker.Findings()) {
     out << (first ? "\n    " : ",\n    ") << "{\"kind\": \"" << checks::KindName(f.kind)
-        << "\", \"sheet\": " << Json(f.sheet) << ", \"line\": " << f.line
-        << ", \"column\": " << Json(f.column) << ", \"value\": " << Json(f.value)
-        << ", \"message\": " << Json(f.message) << ", \"list\": " << ListJson(f.list) << "}";
+        << "\", \"sheet\": " << JsonNarrow(f.sheet) << ", \"line\": " << f.line
+        << ", \"column\": " << JsonNarrow(f.column) << ", \"value\": " << JsonNarrow(f.value)
+        << ", \"message\": " << JsonNarrow(f.message) << ", \"list\": " << ListJson(f.list) << "}";
     first = false;
   }
   std::size_t skipped = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/codepage.h"
+
 namespace zembra_cli {
 
 std::string JsonString(const std::string& utf8) {
@@ -34,6 +36,10 @@ std::string JsonString(const std::string& utf8) {
     }
   }
   return out + "\"";
+}
+
+std::string JsonNarrow(std::string_view narrow) {
+  return JsonString(platform::DisplayUtf8(narrow));
 }
 
 }  // namespace zembra_cli

@@ -132,8 +132,8 @@ void ShowText(const std::string& path, const DecodedImage& image, const TpFileOp
 
 void ShowJson(const std::string& path, const DecodedImage& image, const TpFileOptions& options,
               std::ostream& out) {
-  out << "{\n  \"file\": " << JsonString(platform::DisplayUtf8(path))
-      << ",\n  \"size\": " << image.size << ",\n  \"valid\": " << (image.valid() ? "true" : "false")
+  out << "{\n  \"file\": " << JsonNarrow(path) << ",\n  \"size\": " << image.size
+      << ",\n  \"valid\": " << (image.valid() ? "true" : "false")
       << ",\n  \"recordBytes\": " << image.recordBytes()
       << ",\n  \"recordArea\": " << kFlashRecordAreaSize << ",\n  \"satellites\": [";
   for (std::size_t k = 0; k < image.satellites.size(); ++k) {

@@ -107,11 +107,11 @@ inline std::from_chars_result from_chars(const char* first, const char* last, do
 // As std::to_chars with a format and a precision: printf's %.Nf, %.Ne, %.Ng.
 inline std::to_chars_result to_chars(char* first, char* last, double value, std::chars_format fmt,
                                      int precision) {
-  const char* spec = fmt == std::chars_format::fixed        ? "%.*f"
-                     : fmt == std::chars_format::scientific ? "%.*e"
-                                                            : "%.*g";
+  const char* conversion = fmt == std::chars_format::fixed        ? "%.*f"
+                           : fmt == std::chars_format::scientific ? "%.*e"
+                                                                  : "%.*g";
   std::string text(400 + static_cast<std::size_t>(std::max(precision, 0)), '\0');
-  const int n = std::snprintf(text.data(), text.size(), spec, precision, value);
+  const int n = std::snprintf(text.data(), text.size(), conversion, precision, value);
   if (n < 0 || n > last - first) return {last, std::errc::value_too_large};
   return {std::copy(text.data(), text.data() + n, first), std::errc()};
 }

@@ -54,14 +54,11 @@ std::vector<std::string> Lines(const char* text) {
   return lines;
 }
 
-std::string Json(const std::string& text) {
-  return zembra_cli::JsonString(platform::DisplayUtf8(std::string_view(text)));
-}
-
 // A command's result: its exit status and what it printed.
 char* CommandResult(int status, const std::ostringstream& out, const std::ostringstream& err) {
-  return Returned("{\"status\": " + std::to_string(status) + ", \"out\": " + Json(out.str()) +
-                  ", \"err\": " + Json(err.str()) + "}");
+  return Returned("{\"status\": " + std::to_string(status) +
+                  ", \"out\": " + zembra_cli::JsonNarrow(out.str()) +
+                  ", \"err\": " + zembra_cli::JsonNarrow(err.str()) + "}");
 }
 
 }  // namespace
@@ -76,7 +73,7 @@ EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
   const std::vector<std::string> listPaths = Lines(lists);
   if (zembra_cli::ReadLists(listPaths, against.lists, errors, &against.complete) != nullptr) {
     return Returned("{\"status\": " + std::to_string(zembra_cli::kUsageError) +
-                    ", \"errors\": " + Json(errors.str()) + "}");
+                    ", \"errors\": " + zembra_cli::JsonNarrow(errors.str()) + "}");
   }
   checks::ImportChecker checker(workbook, listPaths.empty() ? nullptr : &against);
   web::ProgressObserver progress(checker, [](const CString& table, int line) {
@@ -98,9 +95,11 @@ EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
   }
   return Returned(
       "{\"status\": " + std::to_string(zembra_cli::CheckStatus(outcome, checker, against)) +
-      ", \"summary\": " + Json(outcome.good ? zembra_cli::RecordsSummary(outcome) : "") +
-      ", \"written\": " + (written ? "true" : "false") + ", \"writeError\": " + Json(writeError) +
-      ", \"errors\": " + Json(errors.str()) + ", \"check\": " + check.str() + "}");
+      ", \"summary\": " +
+      zembra_cli::JsonNarrow(outcome.good ? zembra_cli::RecordsSummary(outcome) : "") +
+      ", \"written\": " + (written ? "true" : "false") + ", \"writeError\": " +
+      zembra_cli::JsonNarrow(writeError) + ", \"errors\": " + zembra_cli::JsonNarrow(errors.str()) +
+      ", \"check\": " + check.str() + "}");
 }
 
 EMSCRIPTEN_KEEPALIVE char* zembra_show(const char* tpFile, const char* charset) {

@@ -7,7 +7,9 @@ const $ = (id) => document.getElementById(id);
 const input = $('workbook');
 const status = $('status');
 
-let saved = { tp: null, tpName: '', report: null, reportName: '' };
+// What the buttons download: the last import's TP file and report.
+const nothingSaved = { tp: null, tpName: '', report: null, reportName: '' };
+let saved = nothingSaved;
 let importing = false;
 
 // Kept in the browser for use offline, registered once the engine runs (so
@@ -165,7 +167,7 @@ async function openWorkbook(file) {
   $('busy').hidden = false;
   $('progress-text').textContent = '';
   $('result').hidden = true;  // nothing of the last workbook while this one is read
-  saved = { tp: null, tpName: '', report: null, reportName: '' };
+  saved = nothingSaved;
   say(`Reading '${file.name}'…`);
   performance.mark('import-start');
   try {
