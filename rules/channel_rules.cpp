@@ -1,7 +1,9 @@
 #include "rules/channel_rules.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/codepage.h"
 #include "workbook/ascii.h"
@@ -114,6 +116,38 @@ Tuning TuningOf(int localFre1, int localFre2, int frequency) {
                                      : std::min(localFre1, localFre2);
   }
   return {lo, std::abs(frequency - lo)};
+}
+
+std::vector<FrequencyRange> TunableRanges(int localFre1, int localFre2) {
+  // Each local frequency takes the bands an IF away below and above it; with
+  // two, the lower serves below the switch and the higher from it up.
+  const int low = std::min(localFre1, localFre2), high = std::max(localFre1, localFre2);
+  const bool switched = low != high;
+  std::vector<FrequencyRange> ranges;
+  // In 64 bits: a local frequency at the end of int's range stays in it.
+  auto add = [&](std::int64_t lo, std::int64_t from, std::int64_t to) {
+    for (const std::int64_t offset : {-kHighestIf, kLowestIf}) {
+      const std::int64_t bandLow = std::max(lo + offset, from);
+      const std::int64_t bandHigh = std::min(lo + offset + (kHighestIf - kLowestIf), to);
+      if (bandLow <= bandHigh)
+        ranges.push_back({static_cast<int>(bandLow), static_cast<int>(bandHigh)});
+    }
+  };
+  const int below = std::numeric_limits<int>::min(), above = std::numeric_limits<int>::max();
+  add(low, below, switched ? kHighBandStart - 1 : above);
+  if (switched) add(high, kHighBandStart, above);
+  std::sort(ranges.begin(), ranges.end(),
+            [](const FrequencyRange& a, const FrequencyRange& b) { return a.low < b.low; });
+  // Ranges that touch or overlap are one.
+  std::vector<FrequencyRange> merged;
+  for (const FrequencyRange& range : ranges) {
+    if (!merged.empty() && range.low <= std::int64_t{merged.back().high} + 1) {
+      merged.back().high = std::max(merged.back().high, range.high);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  return merged;
 }
 
 }  // namespace rules

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rules {
 
@@ -107,6 +108,14 @@ struct Tuning {
   int intermediate;
 };
 Tuning TuningOf(int localFre1, int localFre2, int frequency);
+
+// The frequencies the tuner can take behind a satellite's local frequencies
+// (those TuningOf gives an IF within kLowestIf..kHighestIf), as ranges in
+// MHz, bounds included, from the lowest up and apart from each other.
+struct FrequencyRange {
+  int low, high;
+};
+std::vector<FrequencyRange> TunableRanges(int localFre1, int localFre2);
 
 // The LNBs operators name, by their local frequencies and the band of TPs
 // they take, in MHz.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ExcelReader/source/TpImport.h"
+#include "checks/band_plan.h"
 #include "checks/import_checker.h"
 #include "cli/check_json.h"
 #include "cli/commands.h"
@@ -21,6 +22,9 @@
 #include "image/FlashInfoImage.h"
 #include "os/output_file.h"
 #include "platform/codepage.h"
+#include "reference/longitude.h"
+#include "reference/tp_list.h"
+#include "web/binding/band_plan_json.h"
 #include "web/binding/progress_observer.h"
 
 // Tells the page, through the module's onProgress, how far an import is.
@@ -76,7 +80,8 @@ EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
                     ", \"errors\": " + zembra_cli::JsonNarrow(errors.str()) + "}");
   }
   checks::ImportChecker checker(workbook, listPaths.empty() ? nullptr : &against);
-  web::ProgressObserver progress(checker, [](const CString& table, int line) {
+  checks::BandPlanCollector plan;
+  web::ProgressObserver progress({&checker, &plan}, [](const CString& table, int line) {
     zembra_tell_progress(platform::DisplayUtf8(std::string_view(table)).c_str(), line);
   });
   CBuffer image;
@@ -99,7 +104,7 @@ EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
       zembra_cli::JsonNarrow(outcome.good ? zembra_cli::RecordsSummary(outcome) : "") +
       ", \"written\": " + (written ? "true" : "false") + ", \"writeError\": " +
       zembra_cli::JsonNarrow(writeError) + ", \"errors\": " + zembra_cli::JsonNarrow(errors.str()) +
-      ", \"check\": " + check.str() + "}");
+      ", \"check\": " + check.str() + ", \"plan\": " + web::BandPlanJson(plan) + "}");
 }
 
 EMSCRIPTEN_KEEPALIVE char* zembra_show(const char* tpFile, const char* charset) {
@@ -125,6 +130,35 @@ EMSCRIPTEN_KEEPALIVE char* zembra_new(const char* lists, const char* satellites,
   if (lnb != nullptr && *lnb != '\0') band = lnb;
   const int status = zembra_cli::RunNew(Lines(lists), Lines(satellites), band, workbook, out, err);
   return CommandResult(status, out, err);
+}
+
+EMSCRIPTEN_KEEPALIVE char* zembra_list(const char* path) {
+  UseLocaleOnce();
+  reference::TpList list;
+  try {
+    list = reference::ReadTpList(path);
+  } catch (const reference::ListError& e) {
+    return Returned("{\"error\": " + zembra_cli::JsonNarrow(e.what()) + "}");
+  }
+  std::size_t tps = 0;
+  std::string satellites = "[";
+  for (const reference::ListSatellite& s : list.satellites) {
+    tps += s.tps.size();
+    const std::optional<int> position = s.position ? s.position : s.namedPosition;
+    satellites += std::string(satellites.size() > 1 ? ", " : "") +
+                  "{\"name\": " + zembra_cli::JsonString(s.name) + ", \"longitude\": " +
+                  (position ? zembra_cli::JsonString(reference::LongitudeText(*position)) : "null") +
+                  ", \"tps\": " + std::to_string(s.tps.size()) + "}";
+  }
+  std::string skipped = "[";
+  for (const reference::SkippedEntry& entry : list.skipped) {
+    skipped += std::string(skipped.size() > 1 ? ", " : "") +
+               "{\"line\": " + std::to_string(entry.line) +
+               ", \"reason\": " + zembra_cli::JsonString(entry.reason) + "}";
+  }
+  return Returned("{\"error\": null, \"tps\": " + std::to_string(tps) +
+                  ", \"satellites\": " + satellites + "], \"skippedCount\": " +
+                  std::to_string(list.skippedCount) + ", \"skipped\": " + skipped + "]}");
 }
 
 }  // extern "C"

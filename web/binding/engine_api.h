@@ -9,8 +9,14 @@ extern "C" {
 // line, when there are any) and, when the import is good, writes the TP
 // file to tpFile. {"status": check's exit status, "summary": "6 satellites,
 // ...", "written": whether tpFile holds the TP file, "writeError",
-// "errors": what the lists said on standard error, "check": check --json}.
+// "errors": what the lists said on standard error, "check": check --json,
+// "plan": the band plans (band_plan_json.h)}.
 char* zembra_open(const char* workbook, const char* tpFile, const char* lists);
+
+// One TP list as the page keeps it: {"error": why it cannot be used, or
+// null, "satellites": [{"name", "longitude" ("19.2E", or null), "tps"}],
+// "tps", "skippedCount", "skipped": [{"line", "reason"}]}.
+char* zembra_list(const char* path);
 
 // show --json and diff --json of TP files, and new: {"status", "out", "err"}
 // as the command prints them.

@@ -13,7 +13,7 @@ void ProgressObserver::TableStarted(const CString& table) {
   sheet_ = checks::SheetName(table);
   tell_(sheet_, 0);
   next_tell_ = std::chrono::steady_clock::now() + kInterval;
-  next_.TableStarted(table);
+  for (ImportObserver* o : next_) o->TableStarted(table);
 }
 
 void ProgressObserver::RowRead(int line, const CString (&texts)[4],
@@ -25,7 +25,7 @@ void ProgressObserver::RowRead(int line, const CString (&texts)[4],
       next_tell_ = now + kInterval;
     }
   }
-  next_.RowRead(line, texts, nameAsWritten);
+  for (ImportObserver* o : next_) o->RowRead(line, texts, nameAsWritten);
 }
 
 }  // namespace web

@@ -1,7 +1,12 @@
-// The page: open a workbook, see what the import made of it and every
-// finding, save the TP file, or read the report of a failed import.
+// The page: open a workbook, see what the import made of it, every finding
+// and the band plans, save the TP file, or read the report of a failed
+// import; keep TP lists, start a workbook from them, read TP files.
 import { EngineClient } from './engine-client.js';
+import { baseName, download, kindOfFile } from './files.js';
+import { ListsView } from './lists-view.js';
+import { showPlans } from './plans-view.js';
 import { plural } from './texts.js';
+import { TpFileView } from './tp-file-view.js';
 
 const $ = (id) => document.getElementById(id);
 const input = $('workbook');
@@ -60,24 +65,6 @@ function say(text, state = '') {
   status.dataset.state = state;
 }
 
-// Downloads bytes under a name, as the browser saves files.
-function download(bytes, name, type) {
-  const url = URL.createObjectURL(new Blob([bytes], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
-}
-
-// "channels.xlsx" -> "channels.bin".
-function tpFileName(workbook) {
-  const base = workbook.replace(/\.[^.]*$/, '');
-  return `${base || 'channels'}.bin`;
-}
-
 function cell(text, className) {
   const td = document.createElement('td');
   td.setAttribute('role', 'cell');
@@ -131,10 +118,11 @@ function showResult(name, { result, tp, report }) {
   section.hidden = false;
   section.classList.toggle('failed', !check?.imported);
   $('findings').hidden = true;
+  $('plans').hidden = true;
   $('report').hidden = true;
   $('save').hidden = true;
   $('save-report').hidden = true;
-  saved = { tp, tpName: tpFileName(name), report, reportName: `${name} report.html` };
+  saved = { tp, tpName: `${baseName(name, 'channels')}.bin`, report, reportName: `${name} report.html` };
 
   if (!check) {  // the lists could not be read
     $('result-heading').textContent = `'${name}' was not checked`;
@@ -144,6 +132,10 @@ function showResult(name, { result, tp, report }) {
     $('summary').textContent = result.summary + (result.written ? '' : `; the TP file could not be made: ${result.writeError}`);
     $('save').hidden = !tp;
     showFindings(check);
+    performance.mark('plans-start');
+    showPlans($('plans-list'), result.plan, check.findings, name);
+    $('plans').hidden = result.plan.satellites.length === 0;
+    performance.mark('plans-drawn');
   } else {
     $('result-heading').textContent = `The import of '${name}' failed`;
     $('summary').textContent = report
@@ -171,7 +163,7 @@ async function openWorkbook(file) {
   say(`Reading '${file.name}'…`);
   performance.mark('import-start');
   try {
-    showResult(file.name, await engine.request('open', { file }));
+    showResult(file.name, await engine.request('open', { file, lists: lists.forEngine() }));
   } catch (error) {
     if (error.cancelled) say(`The import of '${file.name}' was cancelled.`, 'done');
     else say(`'${file.name}' could not be read: ${error.message}`, 'done');
@@ -191,16 +183,26 @@ $('cancel').addEventListener('click', () => {
 $('save').addEventListener('click', () => download(saved.tp, saved.tpName, 'application/octet-stream'));
 $('save-report').addEventListener('click', () => download(saved.report, saved.reportName, 'text/html'));
 
-// Dropping a file anywhere on the page opens it.
-const drop = $('drop');
+const lists = new ListsView(engine);
+const tpFiles = new TpFileView(engine);
+lists.load();
+
+// A file dropped anywhere on the page goes where its name says: a workbook
+// is opened, TP files are shown, anything else is taken for a TP list.
 document.addEventListener('dragover', (event) => {
   event.preventDefault();
-  drop.classList.add('over');
+  document.body.classList.add('dragging');
 });
-document.addEventListener('dragleave', () => drop.classList.remove('over'));
+document.addEventListener('dragleave', (event) => {
+  if (event.relatedTarget === null) document.body.classList.remove('dragging');
+});
 document.addEventListener('drop', (event) => {
   event.preventDefault();
-  drop.classList.remove('over');
-  if (!importing && (engine.ready || engine.broken)) openWorkbook(event.dataTransfer.files[0]);
+  document.body.classList.remove('dragging');
+  const files = [...event.dataTransfer.files];
+  const of = (kind) => files.filter((file) => kindOfFile(file.name) === kind);
+  const workbook = of('workbook')[0];
+  if (workbook && !importing && (engine.ready || engine.broken)) openWorkbook(workbook);
+  if (of('tp-file').length) tpFiles.open(of('tp-file'));
+  if (of('list').length) lists.add(of('list'));
 });
-

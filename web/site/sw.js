@@ -4,6 +4,7 @@
 // tables too (an .xls in any code page opens offline).
 const CACHE = 'zembra-tool-site';
 const FILES = ['./', 'index.html', 'style.css', 'app.js', 'engine-client.js', 'texts.js',
+  'files.js', 'band-plan.js', 'plans-view.js', 'lists-store.js', 'lists-view.js', 'tp-file-view.js',
   'worker.js', 'zembra-engine.js', 'zembra-engine.wasm', 'icon.svg', 'THIRD-PARTY-NOTICES.txt'];
 
 async function keepTheSite() {

@@ -44,41 +44,79 @@ function call(module, name, ...args) {
   }
 }
 
-function readIfThere(module, path) {
-  try {
-    return module.FS.readFile(path);
-  } catch {
-    return null;
-  }
-}
-
-// The operator's file is mounted read-only in a folder of its own and read
-// where it is, however large; nothing is copied. Messages and the report
-// name it as the operator knows it: the engine runs in that folder.
-function withFile(module, file, use) {
+// The operator's files are mounted read-only in a folder of their own and
+// read where they are, however large; nothing is copied. Messages and the
+// report name them as the operator knows them: the engine runs in that
+// folder. Kept lists are there as "lists/<name>".
+function withFiles(module, { files = [], lists = [], blobs = [] }, use) {
   const { FS } = module;
   FS.mkdirTree('/in');
-  FS.mount(FS.filesystems.WORKERFS, { files: [file] }, '/in');
+  FS.mount(FS.filesystems.WORKERFS, {
+    files,
+    blobs: [...blobs, ...lists.map(({ name, file }) => ({ name: `lists/${name}`, data: file }))],
+  }, '/in');
   FS.chdir('/in');
   try {
-    return use(file.name);
+    return use(lists.map(({ name }) => `lists/${name}`).join('\n'));
   } finally {
     FS.chdir('/');
     FS.unmount('/in');
   }
 }
 
+// Reads what the engine wrote to path, and removes it.
+function takeFile(module, path) {
+  if (!module.FS.analyzePath(path).exists) return null;
+  const bytes = module.FS.readFile(path);
+  module.FS.unlink(path);
+  return bytes;
+}
+
 const requests = {
-  open(module, { file }) {
+  open(module, { file, lists }) {
     const tpFile = '/tp.bin';
     try {
-      const result = withFile(module, file, (name) => call(module, 'open', name, tpFile, ''));
-      const tp = result.written ? readIfThere(module, tpFile) : null;
-      const report = result.check?.report ? readIfThere(module, result.check.report) : null;
-      if (report) module.FS.unlink(result.check.report);  // it lives on in the page
+      const result = withFiles(module, { files: [file], lists },
+        (listPaths) => call(module, 'open', file.name, tpFile, listPaths));
+      const tp = result.written ? takeFile(module, tpFile) : null;
+      // The report lives on in the page.
+      const report = result.check?.report ? takeFile(module, result.check.report) : null;
       return { result, tp, report };
     } finally {
-      if (module.FS.analyzePath(tpFile).exists) module.FS.unlink(tpFile);
+      takeFile(module, tpFile);
+    }
+  },
+  list(module, { file }) {
+    return { result: withFiles(module, { files: [file] }, () => call(module, 'list', file.name)) };
+  },
+  show(module, { file }) {
+    return { result: withFiles(module, { files: [file] }, () => call(module, 'show', file.name, '')) };
+  },
+  // Two files of one name (from two folders) are told apart as old/ and new/.
+  diff(module, { older, newer }) {
+    const same = older.name === newer.name;
+    const names = same ? [`old/${older.name}`, `new/${newer.name}`] : [older.name, newer.name];
+    const mounted = same
+      ? { blobs: [{ name: names[0], data: older }, { name: names[1], data: newer }] }
+      : { files: [older, newer] };
+    return { result: withFiles(module, mounted, () => call(module, 'diff', ...names, '')) };
+  },
+  // The workbook is written in a folder of the in-memory file system, next
+  // to the lists, so that what new says names it as the operator saves it.
+  new(module, { lists, satellites, lnb, name }) {
+    const { FS } = module;
+    FS.mkdirTree('/new/lists');
+    FS.chdir('/new');
+    FS.mount(FS.filesystems.WORKERFS, { blobs: lists.map(({ name: n, file }) => ({ name: n, data: file })) },
+      '/new/lists');
+    try {
+      const result = call(module, 'new', lists.map((l) => `lists/${l.name}`).join('\n'),
+        satellites.join('\n'), lnb, name);
+      return { result, workbook: result.status === 0 ? takeFile(module, `/new/${name}`) : null };
+    } finally {
+      FS.chdir('/');
+      FS.unmount('/new/lists');
+      takeFile(module, `/new/${name}`);
     }
   },
 };
@@ -92,7 +130,7 @@ onmessage = async ({ data }) => {
   try {
     const module = await engine;
     const answer = requests[type](module, payload);
-    const transfer = [answer.tp, answer.report].filter(Boolean).map((b) => b.buffer);
+    const transfer = [answer.tp, answer.report, answer.workbook].filter(Boolean).map((b) => b.buffer);
     postMessage({ type: 'answer', id, answer }, transfer);
   } catch (error) {
     postMessage({ type: 'failure', id, message: String(error?.message ?? error) });

@@ -1,0 +1,281 @@
+// A satellite's band plan as SVG: its TPs on the frequency axis, as wide as
+// their symbol rate, H above V, in front of the receiver's ranges and the
+// LNB's band, each finding marked on its TP with a number that the key
+// under the axis explains. Colours, dashes and the numbers are presentation
+// attributes, not style: a saved plan looks the same, and prints in black
+// and white.
+const SVG = 'http://www.w3.org/2000/svg';
+
+// A TP takes about its symbol rate times 1 + roll-off (0.35, DVB-S's).
+const kRollOff = 0.35;
+const kFont = 'system-ui, DejaVu Sans, sans-serif';
+const lane = { H: 26, V: 70 };  // each lane's top
+const kLaneHeight = 36;
+const kAxis = lane.V + kLaneHeight + 8;
+const kLeft = 22;
+const kRight = 10;
+const kLine = 15;  // a line of text in the key
+
+// The kinds of finding that lie on one TP row.
+const tpKinds = new Set(['number-read-in-part', 'tp-duplicate', 'tp-conflict', 'tp-limit',
+  'capacity', 'tp-without-satellite', 'tuning', 'tp-not-in-list', 'polarisation-differs',
+  'symbol-rate-differs', 'report']);
+
+const notWritten = {
+  'past-limit': 'past the 20th TP of its satellite: not written',
+  'no-room': 'the TP file was full: not written',
+};
+
+function element(name, attributes = {}, text) {
+  const node = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, String(value));
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+// "sheet\nline" -> the findings on that row.
+export function findingsByRow(findings) {
+  const rows = new Map();
+  for (const finding of findings) {
+    if (finding.line <= 0) continue;
+    const key = `${finding.sheet}\n${finding.line}`;
+    if (!rows.has(key)) rows.set(key, []);
+    rows.get(key).push(finding);
+  }
+  return rows;
+}
+
+// Ticks 1, 2 or 5 times a power of ten apart, about every 90 units.
+function ticks(low, high, width) {
+  const rough = (high - low) / Math.max(1, Math.floor(width / 90));
+  const power = 10 ** Math.floor(Math.log10(rough));
+  const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
+  const values = [];
+  for (let v = Math.ceil(low / step) * step; v <= high; v += step) values.push(v);
+  return values;
+}
+
+function tpLabel(tp) {
+  return `${tp.frequency} MHz ${tp.polarity}, ${tp.symbolRate} kS/s`;
+}
+
+// What the plan knows of each TP: where it is drawn and what is wrong.
+function planTps(satellite, rows) {
+  return satellite.tps.map((tp) => {
+    const findings = (rows.get(`${tp.sheet}\n${tp.line}`) ?? []).filter((f) => tpKinds.has(f.kind));
+    const problems = findings.map((f) => ({ kind: f.kind, message: f.message }));
+    if (notWritten[tp.kept] && !findings.some((f) => f.kind === 'tp-limit' || f.kind === 'capacity')) {
+      problems.push({ kind: tp.kept === 'past-limit' ? 'tp-limit' : 'capacity', message: notWritten[tp.kept] });
+    }
+    const half = (tp.symbolRate / 1000) * (1 + kRollOff) / 2;
+    return { ...tp, low: tp.frequency - half, high: tp.frequency + half, problems };
+  }).sort((a, b) => a.frequency - b.frequency || a.polarity.localeCompare(b.polarity));
+}
+
+function domain(satellite, tps) {
+  let low = Infinity;
+  let high = -Infinity;
+  const take = (a, b) => {
+    low = Math.min(low, a);
+    high = Math.max(high, b);
+  };
+  for (const tp of tps) take(tp.low, tp.high);
+  if (satellite.lnb) take(satellite.lnb.low, satellite.lnb.high);
+  if (low > high) for (const [a, b] of satellite.receiver) take(a, b);
+  if (low > high) take(10700, 12750);
+  const pad = Math.max(20, (high - low) * 0.02);
+  return [low - pad, high + pad];
+}
+
+// Places each marker in the first row where it does not cover another.
+function markerRows(marked, x) {
+  const rows = [];
+  return marked.map((tp) => {
+    const at = x(tp.frequency);
+    let row = rows.findIndex((taken) => taken.every((other) => Math.abs(other - at) >= 16));
+    if (row < 0) row = rows.push([]) - 1;
+    rows[row].push(at);
+    return row;
+  });
+}
+
+// What the legend explains, each with its swatch.
+function legendItems(satellite, anyMarked) {
+  const items = [
+    { text: 'TP, as wide as its symbol rate', swatch: { fill: '#6d9eeb', stroke: '#1b1b1b' } },
+    { text: 'not written', swatch: { fill: '#ffffff', stroke: '#1b1b1b', 'stroke-dasharray': '3 2' } },
+    { text: "receiver's range", swatch: { fill: '#e6e6e6', stroke: 'none' } },
+  ];
+  if (satellite.lnb) {
+    items.push({ text: `LNB's band, ${satellite.lnb.low}–${satellite.lnb.high} MHz`,
+      swatch: { fill: 'none', stroke: '#0b5394', 'stroke-dasharray': '6 3' } });
+  }
+  if (anyMarked) {
+    items.push({ text: 'a finding, numbered below',
+      swatch: { fill: '#ffffff', stroke: '#a50e0e', 'stroke-width': 2 } });
+  }
+  return items;
+}
+
+// The legend as lines of at most `width` units (about 6.3 a letter).
+function wrap(items, width) {
+  const lines = [[]];
+  let used = 0;
+  for (const item of items) {
+    const size = item.text.length * 6.3 + 18;
+    if (used + size > width && lines.at(-1).length > 0) {
+      lines.push([]);
+      used = 0;
+    }
+    lines.at(-1).push(item);
+    used += size;
+  }
+  return lines;
+}
+
+// satellite: one of the import's plan.satellites; rows: findingsByRow of
+// the import's findings; width: the units the plan is drawn in (its width
+// on the screen). Returns { svg, tps } where each of tps has its element.
+export function drawBandPlan(satellite, rows, width, title) {
+  const tps = planTps(satellite, rows);
+  const [low, high] = domain(satellite, tps);
+  const span = width - kLeft - kRight;
+  const x = (mhz) => kLeft + ((mhz - low) / (high - low)) * span;
+  const clipX = (mhz) => Math.min(Math.max(x(mhz), kLeft), width - kRight);
+
+  const marked = tps.filter((tp) => tp.problems.length > 0);
+  const rowsOf = markerRows(marked.filter((tp) => tp.polarity === 'H'), x);
+  const vRows = markerRows(marked.filter((tp) => tp.polarity === 'V'), x);
+  const topRows = Math.max(0, ...rowsOf) + 1;
+  const shift = marked.some((tp) => tp.polarity === 'H') ? (topRows - 1) * 14 : 0;
+  const bottomRows = vRows.length ? Math.max(...vRows) + 1 : 0;
+  const axisY = kAxis + shift + bottomRows * 14;
+
+  const legend = wrap(legendItems(satellite, marked.length > 0), width - kLeft);
+  const keyLines = marked.map((tp, k) => `${k + 1}  ${tp.frequency} ${tp.polarity} ${tp.symbolRate}: ${
+    [...new Set(tp.problems.map((p) => p.kind))].join(', ')}`);
+  const height = axisY + 30 + legend.length * kLine + keyLines.length * kLine + 6;
+
+  const svg = element('svg', {
+    xmlns: SVG, viewBox: `0 0 ${width} ${height}`, width, height, role: 'group',
+    'font-family': kFont, 'font-size': 11, fill: '#1b1b1b', class: 'band-plan',
+  });
+  svg.append(element('title', {}, title));
+  const top = lane.H + shift;
+  const laneTop = { H: top, V: top + (lane.V - lane.H) };
+  const bandTop = laneTop.H - 4;
+  const bandHeight = laneTop.V + kLaneHeight + 4 - bandTop;
+
+  // Behind the TPs: the receiver's ranges, then the LNB's band.
+  for (const [a, b] of satellite.receiver) {
+    if (b < low || a > high) continue;
+    svg.append(element('rect', {
+      x: clipX(a), y: bandTop, width: Math.max(1, clipX(b) - clipX(a)), height: bandHeight,
+      fill: '#e6e6e6', class: 'receiver',
+    }));
+  }
+  if (satellite.lnb) {
+    const { low: a, high: b } = satellite.lnb;
+    svg.append(element('rect', {
+      x: clipX(a), y: bandTop - 6, width: Math.max(1, clipX(b) - clipX(a)), height: bandHeight + 12,
+      fill: 'none', stroke: '#0b5394', 'stroke-width': 1.5, 'stroke-dasharray': '6 3', class: 'lnb',
+    }));
+  }
+  for (const polarity of ['H', 'V']) {
+    svg.append(element('text', { x: 4, y: laneTop[polarity] + kLaneHeight / 2 + 4, 'font-weight': 'bold' }, polarity));
+    svg.append(element('line', {
+      x1: kLeft, x2: width - kRight, y1: laneTop[polarity] + kLaneHeight, y2: laneTop[polarity] + kLaneHeight,
+      stroke: '#8a8a8a', 'stroke-width': 0.5,
+    }));
+  }
+
+  // The TPs, each an element a screen reader names; the marked ones get
+  // their number above (H) or below (V).
+  let number = 0;
+  let hIndex = 0;
+  let vIndex = 0;
+  const drawn = tps.map((tp) => {
+    const y = laneTop[tp.polarity];
+    const left = x(tp.low);
+    const w = Math.max(2, x(tp.high) - left);
+    const written = tp.kept === 'written';
+    const group = element('g', { role: 'img', tabindex: -1, class: 'tp', 'data-frequency': tp.frequency,
+      'data-polarity': tp.polarity, 'data-line': tp.line, 'data-sheet': tp.sheet });
+    group.append(element('rect', {
+      x: left, y, width: w, height: kLaneHeight,
+      fill: written ? (tp.polarity === 'H' ? '#6d9eeb' : '#93c47d') : '#ffffff',
+      'fill-opacity': written ? 0.75 : 1,
+      stroke: tp.problems.length ? '#a50e0e' : '#1b1b1b',
+      'stroke-width': tp.problems.length ? 2 : 0.75,
+      'stroke-dasharray': written ? 'none' : '3 2',
+    }));
+    let label = tpLabel(tp);
+    if (tp.problems.length) {
+      number += 1;
+      tp.number = number;
+      const row = tp.polarity === 'H' ? rowsOf[hIndex++] : vRows[vIndex++];
+      const cy = tp.polarity === 'H' ? y - 10 - row * 14 : y + kLaneHeight + 10 + row * 14;
+      const cx = x(tp.frequency);
+      group.dataset.finding = [...new Set(tp.problems.map((p) => p.kind))].join(' ');
+      group.append(element('circle', { cx, cy, r: 7, fill: '#ffffff', stroke: '#a50e0e', 'stroke-width': 1.5 }));
+      group.append(element('text', { x: cx, y: cy + 3.5, 'text-anchor': 'middle', 'font-size': 9, 'font-weight': 'bold' },
+        String(number)));
+      label += `: finding ${number}: ${tp.problems.map((p) => p.message).join('; ')}`;
+    } else if (!written) {
+      label += `: ${notWritten[tp.kept]}`;
+    }
+    group.setAttribute('aria-label', label);
+    group.append(element('title', {}, label));
+    svg.append(group);
+    return { tp, element: group, label };
+  });
+
+  // The axis in MHz.
+  svg.append(element('line', { x1: kLeft, x2: width - kRight, y1: axisY, y2: axisY, stroke: '#1b1b1b' }));
+  for (const value of ticks(low, high, span)) {
+    svg.append(element('line', { x1: x(value), x2: x(value), y1: axisY, y2: axisY + 4, stroke: '#1b1b1b' }));
+    svg.append(element('text', { x: x(value), y: axisY + 15, 'text-anchor': 'middle' }, String(value)));
+  }
+  svg.append(element('text', { x: width - kRight, y: axisY - 3, 'text-anchor': 'end', fill: '#4a4a4a' }, 'MHz'));
+
+  // The legend, then the key of the numbers.
+  let y = axisY + 32;
+  for (const line of legend) {
+    let at = kLeft;
+    for (const { text, swatch } of line) {
+      svg.append(element('rect', { x: at, y: y - 9, width: 12, height: 10, ...swatch }));
+      svg.append(element('text', { x: at + 16, y }, text));
+      at += text.length * 6.3 + 18;
+    }
+    y += kLine;
+  }
+  for (const text of keyLines) {
+    svg.append(element('text', { x: kLeft, y }, text));
+    y += kLine;
+  }
+  return { svg, tps: drawn, marked: number };
+}
+
+// Arrow keys move between the TPs of a plan, one tab stop for the plan.
+export function roveTps(drawn, onFocus) {
+  if (drawn.length === 0) return;
+  drawn[0].element.setAttribute('tabindex', '0');
+  drawn.forEach(({ element: node, label }, index) => {
+    node.addEventListener('focus', () => onFocus(label));
+    node.addEventListener('pointerenter', () => onFocus(label));
+    node.addEventListener('keydown', (event) => {
+      const next = { ArrowRight: index + 1, ArrowDown: index + 1, ArrowLeft: index - 1,
+        ArrowUp: index - 1, Home: 0, End: drawn.length - 1 }[event.key];
+      if (next === undefined || next < 0 || next >= drawn.length) return;
+      event.preventDefault();
+      node.setAttribute('tabindex', '-1');
+      drawn[next].element.setAttribute('tabindex', '0');
+      drawn[next].element.focus();
+    });
+  });
+}
+
+// The plan as an .svg file of its own.
+export function svgFile(svg) {
+  return `<?xml version="1.0" encoding="UTF-8"?>\n${new XMLSerializer().serializeToString(svg)}\n`;
+}

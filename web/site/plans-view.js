@@ -1,0 +1,72 @@
+// The band plans of an import: one per satellite, each with its heading,
+// the plan, a line that names the TP pointed at, and a button that saves
+// the plan as an .svg file.
+import { drawBandPlan, findingsByRow, roveTps, svgFile } from './band-plan.js';
+import { baseName, download } from './files.js';
+import { plural } from './texts.js';
+
+// The kinds a finding on a satellite row is of.
+const satelliteKinds = new Set(['name-truncated', 'name-duplicate', 'satellite-without-tp',
+  'satellite-not-in-list', 'name-code-page', 'report']);
+
+function satelliteTitle(satellite) {
+  if (satellite.line === 0) return 'TPs before the first satellite';
+  const where = `line ${satellite.line} of '${satellite.sheet}'`;
+  return `'${satellite.name}'${satellite.longitude ? ` at ${satellite.longitude}` : ''}, ${where}`;
+}
+
+function satelliteSummary(satellite, marked, findings) {
+  const parts = [plural(satellite.tps.length + satellite.tpsNotKept, 'TP', 'TPs')];
+  if (satellite.line !== 0) parts.push(`local frequencies ${satellite.localFre1}/${satellite.localFre2}`);
+  if (!satellite.written) parts.push('not written: the TP file was full');
+  if (satellite.tpsNotKept > 0) parts.push(`the first ${satellite.tps.length} are drawn`);
+  parts.push(marked === 0 ? 'no TP marked' : `${plural(marked, 'TP', 'TPs')} marked`);
+  const said = findings.map((f) => `${f.kind}: ${f.message}`);
+  return `${parts.join(', ')}.${said.length ? ` The satellite row: ${said.join('; ')}.` : ''}`;
+}
+
+// The width the plans are drawn in: the section's, within reason.
+function planWidth(container) {
+  return Math.round(Math.min(Math.max(container.clientWidth, 300), 1200));
+}
+
+export function showPlans(container, plan, findings, workbookName) {
+  container.replaceChildren();
+  const rows = findingsByRow(findings);
+  const width = planWidth(container);
+  plan.satellites.forEach((satellite, index) => {
+    const title = satelliteTitle(satellite);
+    const article = document.createElement('article');
+    article.className = 'plan';
+    const heading = document.createElement('h4');
+    heading.id = `plan-${index}`;
+    heading.textContent = title;
+    const { svg, tps, marked } = drawBandPlan(satellite, rows, width, `Band plan of ${title}`);
+    svg.setAttribute('aria-labelledby', heading.id);
+    const ownFindings = satellite.line === 0 ? []
+      : (rows.get(`${satellite.sheet}\n${satellite.line}`) ?? []).filter((f) => satelliteKinds.has(f.kind));
+    const summary = document.createElement('p');
+    summary.textContent = satelliteSummary(satellite, marked, ownFindings);
+    // The TP pointed at or moved to, for the eye (a screen reader reads the
+    // TP's own name).
+    const pointed = document.createElement('p');
+    pointed.className = 'pointed';
+    pointed.textContent = tps.length ? 'Point at a TP, or move through them with the arrow keys, to read it here.' : '';
+    roveTps(tps, (label) => { pointed.textContent = label; });
+    const save = document.createElement('button');
+    save.type = 'button';
+    save.textContent = 'Save this plan as SVG';
+    save.setAttribute('aria-describedby', heading.id);
+    save.addEventListener('click', () => {
+      const name = satellite.name || 'no satellite';
+      download(svgFile(svg), `${baseName(workbookName, 'channels')} ${name} band plan.svg`, 'image/svg+xml');
+    });
+    article.append(heading, summary, svg, pointed, save);
+    container.append(article);
+  });
+  if (plan.satellitesNotKept > 0) {
+    const more = document.createElement('p');
+    more.textContent = `${plural(plan.satellitesNotKept, 'more satellite row is', 'more satellite rows are')} not drawn.`;
+    container.append(more);
+  }
+}

@@ -1,0 +1,137 @@
+// TP files as zembra-tp shows them: one file's satellites and TPs and
+// everything wrong with it (show), or what changed between two (diff).
+import { plural } from './texts.js';
+
+const $ = (id) => document.getElementById(id);
+
+// What the engine said on its standard error, without the program's name.
+function told(err) {
+  return err.replaceAll('zembra-tp: ', '').trim();
+}
+
+function element(name, text, className) {
+  const node = document.createElement(name);
+  if (text !== undefined) node.textContent = text;
+  if (className) node.className = className;
+  return node;
+}
+
+function tpText(tp) {
+  return `${tp.fre} ${tp.polar} ${tp.symbolRate}`;
+}
+
+function satellitesTable(shown) {
+  const table = element('table');
+  table.className = 'tp-file';
+  const caption = element('caption', `The satellites of '${shown.file}'`);
+  const head = element('thead');
+  const headRow = element('tr');
+  for (const title of ['#', 'Satellite', 'Local frequencies', 'TPs (MHz, polarity, kS/s)']) {
+    const th = element('th', title);
+    th.scope = 'col';
+    headRow.append(th);
+  }
+  head.append(headRow);
+  const body = element('tbody');
+  shown.satellites.forEach((satellite, index) => {
+    const row = element('tr');
+    const number = element('th', String(index + 1));
+    number.scope = 'row';
+    row.append(number, element('td', satellite.name), element('td', `${satellite.localFre1}/${satellite.localFre2}`),
+      element('td', satellite.tps.length ? satellite.tps.map(tpText).join(', ') : 'none'));
+    body.append(row);
+  });
+  table.append(caption, head, body);
+  return table;
+}
+
+function showOne(view, { out, err }, name) {
+  const shown = out ? JSON.parse(out) : null;
+  const heading = element('h3');
+  heading.tabIndex = -1;
+  view.append(heading);
+  if (!shown || err) {  // no TP file, or none that can be read
+    heading.textContent = `'${name}' cannot be shown`;
+    view.append(element('p', told(err) || `'${name}' is not a TP file.`, 'bad'));
+    return heading;
+  }
+  heading.textContent = `'${name}': ${plural(shown.satellites.length, 'satellite', 'satellites')}, ${
+    plural(shown.satellites.reduce((n, s) => n + s.tps.length, 0) + shown.unassignedTps.length, 'TP', 'TPs')}, ${
+    shown.recordBytes} of ${shown.recordArea} record bytes used`;
+  view.append(element('p', shown.valid ? 'The file is valid.'
+    : `${plural(shown.findings.length, 'thing is', 'things are')} wrong with it:`, shown.valid ? '' : 'bad'));
+  if (shown.findings.length) {
+    const list = element('ul');
+    for (const f of shown.findings) list.append(element('li', `At offset ${f.offset}: ${f.message}`));
+    view.append(list);
+  }
+  if (shown.satellites.length) {
+    const scroll = element('div', undefined, 'scroll');
+    scroll.append(satellitesTable(shown));
+    view.append(scroll);
+  }
+  if (shown.unassignedTps.length) {
+    view.append(element('p', `TPs that belong to no satellite: ${shown.unassignedTps
+      .map((u) => `${tpText(u.tp)} (record ${u.index})`).join(', ')}`));
+  }
+  return heading;
+}
+
+function showDiff(view, { status, out, err }, older, newer) {
+  const heading = element('h3');
+  heading.tabIndex = -1;
+  view.append(heading);
+  if (status === 2) {
+    heading.textContent = `'${older}' and '${newer}' cannot be compared`;
+    view.append(element('p', told(err), 'bad'));
+  } else if (status === 0) {
+    heading.textContent = `'${older}' and '${newer}' hold the same satellites and TPs`;
+  } else {
+    heading.textContent = `What changed from '${older}' to '${newer}'`;
+    view.append(element('pre', out, 'diff'));
+  }
+  return heading;
+}
+
+export class TpFileView {
+  constructor(engine) {
+    this.engine = engine;
+    this.files = [];
+    $('tp-files').addEventListener('change', async (event) => {
+      const input = event.target;
+      await this.open([...input.files]);
+      input.value = '';
+    });
+    $('tp-swap').addEventListener('click', () => this.open(this.files.slice().reverse()));
+  }
+
+  // One file is shown; of two, what changed from the first to the second.
+  async open(files) {
+    const view = $('tp-view');
+    const status = $('tp-status');
+    if (files.length === 0) return;
+    if (files.length > 2) {
+      status.textContent = `Choose one TP file to see it, or two to compare them; not ${files.length}.`;
+      return;
+    }
+    this.files = files;
+    view.replaceChildren();
+    $('tp-swap').hidden = true;
+    status.textContent = `Reading ${files.map((f) => `'${f.name}'`).join(' and ')}…`;
+    try {
+      let heading;
+      if (files.length === 1) {
+        const { result } = await this.engine.request('show', { file: files[0] });
+        heading = showOne(view, result, files[0].name);
+      } else {
+        const [older, newer] = files;
+        const { result } = await this.engine.request('diff', { older, newer });
+        heading = showDiff(view, result, older.name, newer.name);
+        $('tp-swap').hidden = false;
+      }
+      status.textContent = heading.textContent;
+    } catch (error) {
+      status.textContent = error.cancelled ? 'Cancelled.' : `The TP file could not be read: ${error.message}`;
+    }
+  }
+}
