@@ -26,9 +26,14 @@ void BandPlanCollector::RowEnded(RowEnd end) {
         return;
       }
       satellites_.push_back({CString(rules::SatelliteName(texts_[rules::kName])),
-                             texts_[rules::kFre], sheet_, line_,
+                             texts_[rules::kFre],
+                             sheet_,
+                             line_,
                              rules::ReadNumber(texts_[rules::kSymbolRate]),
-                             rules::ReadNumber(texts_[rules::kPolar]), end == RowEnd::Satellite});
+                             rules::ReadNumber(texts_[rules::kPolar]),
+                             end == RowEnd::Satellite,
+                             {},
+                             0});
       return;
     case RowEnd::Tp:
       return AddTp(PlannedTp::Kept::Written);

@@ -13,13 +13,13 @@ namespace checks {
 
 struct PlannedTp {
   enum class Kept : std::uint8_t {
-    Written,        // in the TP file
-    PastLimit,      // past the 20th of its satellite: dropped
-    NoRoom,         // its satellite did not fit in the TP file: dropped
+    Written,    // in the TP file
+    PastLimit,  // past the 20th of its satellite: dropped
+    NoRoom,     // the TP file was full: dropped
   };
   CString sheet;
   int line = 0;
-  std::int32_t frequency = 0;  // MHz
+  std::int32_t frequency = 0;   // MHz
   std::int32_t symbolRate = 0;  // kS/s
   char polarity = 'H';
   Kept kept = Kept::Written;
@@ -29,7 +29,7 @@ struct PlannedSatellite {
   CString name;       // after the "#"; empty for the TPs before the first satellite
   CString longitude;  // the Fre(Longitude) cell's text
   CString sheet;
-  int line = 0;       // 0 for the TPs before the first satellite
+  int line = 0;  // 0 for the TPs before the first satellite
   std::int32_t localFre1 = 0, localFre2 = 0;
   bool written = true;  // false when the TP file had no room for it
   std::vector<PlannedTp> tps;

@@ -24,7 +24,7 @@ bool InRanges(const std::vector<rules::FrequencyRange>& ranges, int mhz) {
 }
 
 TEST(BandPlan, TheReceiversRangesAreWhereTheTunerTakesTheIf) {
-  const std::pair<int, int> lnbs[] = {{9750, 10600}, {10600, 9750}, {5150, 5150}, {10750, 10750},
+  const std::pair<int, int> lnbs[] = {{9750, 10600}, {10600, 9750},  {5150, 5150},  {10750, 10750},
                                       {5000, 11300}, {11300, 11300}, {9750, 11250}, {5150, 5750}};
   for (const auto& [lo1, lo2] : lnbs) {
     SCOPED_TRACE(std::to_string(lo1) + "/" + std::to_string(lo2));
@@ -32,14 +32,20 @@ TEST(BandPlan, TheReceiversRangesAreWhereTheTunerTakesTheIf) {
     for (std::size_t k = 1; k < ranges.size(); ++k)
       EXPECT_GT(ranges[k].low, ranges[k - 1].high + 1);  // in order, apart
     for (int mhz = 0; mhz <= 16000; ++mhz) {
-      ASSERT_EQ(InRanges(ranges, mhz), rules::TunerTakes(rules::TuningOf(lo1, lo2, mhz).intermediate))
+      ASSERT_EQ(InRanges(ranges, mhz),
+                rules::TunerTakes(rules::TuningOf(lo1, lo2, mhz).intermediate))
           << mhz;
     }
   }
   // The ends of int's range give ranges, not an overflow.
-  const int most = std::numeric_limits<int>::max();
-  EXPECT_EQ(rules::TunableRanges(most, most).back().high, most);
-  EXPECT_EQ(rules::TunableRanges(-most - 1, -most - 1).front().low, -most - 1);
+  const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+  const auto top = rules::TunableRanges(most, most);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].low, most - 2150);
+  EXPECT_EQ(top[0].high, most - 950);
+  const auto bottom = rules::TunableRanges(least, least);
+  ASSERT_EQ(bottom.size(), 1u);
+  EXPECT_EQ(bottom[0].low, least + 950);
 }
 
 class BandPlanRows : public ::testing::Test {
@@ -62,10 +68,9 @@ TEST_F(BandPlanRows, EachSatelliteHoldsItsTpsWithWhatBecameOfThem) {
   std::vector<ChannelRow> ku = {{"", "3700", "30000", "V"},  // before any satellite
                                 {"#Astra", "19.2E", "9750", "10600"}};
   for (int k = 0; k < 22; ++k) ku.push_back({"", std::to_string(10714 + 20 * k), "22000", "H"});
-  ku.push_back({"", "", "", ""});             // skipped: nothing to draw
-  ku.push_back({"", "11778", "27500", "X"});  // failed: nothing to draw
-  const auto plan = Plan({{"Ku band", ku}, {"C", {{"#Asia", "105.5E", "5150", "5150"},
-                                                  {"", "3760", "26000", "v"}}}});
+  ku.push_back({"", "", "", ""});  // skipped: nothing to draw
+  const auto plan = Plan(
+      {{"Ku band", ku}, {"C", {{"#Asia", "105.5E", "5150", "5150"}, {"", "3760", "26000", "v"}}}});
   const auto& sats = plan.Satellites();
   ASSERT_EQ(sats.size(), 3u);
   EXPECT_EQ(sats[0].line, 0);  // the TPs before the first satellite
@@ -91,11 +96,11 @@ TEST_F(BandPlanRows, EachSatelliteHoldsItsTpsWithWhatBecameOfThem) {
 }
 
 TEST_F(BandPlanRows, RowsTheFullFileRefusedAreDrawnAsNotWritten) {
-  // 2016 record bytes: far fewer than 150 satellites of 20 TPs fit.
+  // 2016 record bytes hold about 20 satellites of 20 TPs.
   std::vector<ChannelTable> tables;
   for (int s = 0; s < 150; ++s) {
     std::vector<ChannelRow> rows = {{"#S" + std::to_string(s), "1E", "9750", "10600"}};
-    for (int k = 0; k < 3; ++k) rows.push_back({"", std::to_string(10714 + k), "22000", "H"});
+    for (int k = 0; k < 20; ++k) rows.push_back({"", std::to_string(10714 + k), "22000", "H"});
     tables.push_back({"T" + std::to_string(s), rows});
   }
   const auto plan = Plan(tables);

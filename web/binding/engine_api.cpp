@@ -145,10 +145,11 @@ EMSCRIPTEN_KEEPALIVE char* zembra_list(const char* path) {
   for (const reference::ListSatellite& s : list.satellites) {
     tps += s.tps.size();
     const std::optional<int> position = s.position ? s.position : s.namedPosition;
-    satellites += std::string(satellites.size() > 1 ? ", " : "") +
-                  "{\"name\": " + zembra_cli::JsonString(s.name) + ", \"longitude\": " +
-                  (position ? zembra_cli::JsonString(reference::LongitudeText(*position)) : "null") +
-                  ", \"tps\": " + std::to_string(s.tps.size()) + "}";
+    satellites +=
+        std::string(satellites.size() > 1 ? ", " : "") +
+        "{\"name\": " + zembra_cli::JsonString(s.name) + ", \"longitude\": " +
+        (position ? zembra_cli::JsonString(reference::LongitudeText(*position)) : "null") +
+        ", \"tps\": " + std::to_string(s.tps.size()) + "}";
   }
   std::string skipped = "[";
   for (const reference::SkippedEntry& entry : list.skipped) {
@@ -156,9 +157,9 @@ EMSCRIPTEN_KEEPALIVE char* zembra_list(const char* path) {
                "{\"line\": " + std::to_string(entry.line) +
                ", \"reason\": " + zembra_cli::JsonString(entry.reason) + "}";
   }
-  return Returned("{\"error\": null, \"tps\": " + std::to_string(tps) +
-                  ", \"satellites\": " + satellites + "], \"skippedCount\": " +
-                  std::to_string(list.skippedCount) + ", \"skipped\": " + skipped + "]}");
+  return Returned("{\"error\": null, \"tps\": " + std::to_string(tps) + ", \"satellites\": " +
+                  satellites + "], \"skippedCount\": " + std::to_string(list.skippedCount) +
+                  ", \"skipped\": " + skipped + "]}");
 }
 
 }  // extern "C"

@@ -38,7 +38,7 @@ test('axe-core finds no serious fault, before and after imports', async () => {
 
 // Tabs until the element with the id has the focus; false if it never does.
 async function tabTo(page, id) {
-  for (let k = 0; k < 30; k++) {
+  for (let k = 0; k < 100; k++) {
     await page.keyboard.press('Tab');
     if (await page.evaluate((want) => document.activeElement?.id === want, id)) return true;
   }

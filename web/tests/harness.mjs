@@ -135,11 +135,11 @@ const run = promisify(execFile);
 
 export async function native(args, cwd = nativeFolder) {
   try {
-    const { stdout } = await run(nativeCopy, args, { cwd, encoding: 'buffer', maxBuffer: 1 << 30 });
-    return { status: 0, stdout };
+    const { stdout, stderr } = await run(nativeCopy, args, { cwd, encoding: 'buffer', maxBuffer: 1 << 30 });
+    return { status: 0, stdout, stderr: stderr.toString('utf8') };
   } catch (error) {
     if (typeof error.code !== 'number') throw error;
-    return { status: error.code, stdout: error.stdout };
+    return { status: error.code, stdout: error.stdout, stderr: error.stderr.toString('utf8') };
   }
 }
 
