@@ -5,7 +5,10 @@
 
 namespace checks {
 
-void BandPlanCollector::TableStarted(const CString& table) { sheet_ = SheetName(table); }
+void BandPlanCollector::TableStarted(const CString& table) {
+  sheet_ = SheetName(table);
+  satelliteInSheet_ = false;
+}
 
 void BandPlanCollector::RowRead(int line, const CString (&texts)[4], std::u16string_view) {
   line_ = line;
@@ -20,6 +23,7 @@ void BandPlanCollector::RowEnded(RowEnd end) {
         AddTp(PlannedTp::Kept::NoRoom);  // a TP the full file refused
         return;
       }
+      satelliteInSheet_ = true;
       lastSatelliteKept_ = satellites_.size() < kMaxSatellites;
       if (!lastSatelliteKept_) {
         ++satellitesNotKept_;
@@ -58,7 +62,7 @@ void BandPlanCollector::AddTp(PlannedTp::Kept kept) {
   const auto polarity = rules::ReadPolarity(texts_[rules::kPolar]);
   satellite.tps.push_back({sheet_, line_, rules::ReadNumber(texts_[rules::kFre]),
                            rules::ReadNumber(texts_[rules::kSymbolRate]),
-                           polarity.value_or(0) == 1 ? 'V' : 'H', kept});
+                           polarity.value_or(0) == 1 ? 'V' : 'H', kept, !satelliteInSheet_});
 }
 
 }  // namespace checks

@@ -23,6 +23,9 @@ struct PlannedTp {
   std::int32_t symbolRate = 0;  // kS/s
   char polarity = 'H';
   Kept kept = Kept::Written;
+  // Above the first satellite of its sheet: the receiver counts it to the
+  // satellite before, or to none.
+  bool beforeSatellite = false;
 };
 
 struct PlannedSatellite {
@@ -58,6 +61,7 @@ class BandPlanCollector : public ImportObserver {
   std::vector<PlannedSatellite> satellites_;
   std::size_t satellitesNotKept_ = 0;
   bool lastSatelliteKept_ = true;
+  bool satelliteInSheet_ = false;
   CString sheet_;
   int line_ = 0;
   CString texts_[4];

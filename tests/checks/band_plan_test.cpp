@@ -69,13 +69,19 @@ TEST_F(BandPlanRows, EachSatelliteHoldsItsTpsWithWhatBecameOfThem) {
                                 {"#Astra", "19.2E", "9750", "10600"}};
   for (int k = 0; k < 22; ++k) ku.push_back({"", std::to_string(10714 + 20 * k), "22000", "H"});
   ku.push_back({"", "", "", ""});  // skipped: nothing to draw
-  const auto plan = Plan(
-      {{"Ku band", ku}, {"C", {{"#Asia", "105.5E", "5150", "5150"}, {"", "3760", "26000", "v"}}}});
+  // A TP atop a sheet: the receiver counts it to the satellite before.
+  const auto plan = Plan({{"Ku band", ku},
+                          {"C",
+                           {{"", "11900", "27500", "H"},
+                            {"#Asia", "105.5E", "5150", "5150"},
+                            {"", "3760", "26000", "v"}}}});
   const auto& sats = plan.Satellites();
   ASSERT_EQ(sats.size(), 3u);
   EXPECT_EQ(sats[0].line, 0);  // the TPs before the first satellite
   ASSERT_EQ(sats[0].tps.size(), 1u);
   EXPECT_EQ(sats[0].tps[0].line, 2);
+  EXPECT_TRUE(sats[0].tps[0].beforeSatellite);
+  EXPECT_FALSE(sats[1].tps[0].beforeSatellite);
 
   EXPECT_EQ(sats[1].name, "Astra");
   EXPECT_EQ(sats[1].longitude, "19.2E");
@@ -83,11 +89,13 @@ TEST_F(BandPlanRows, EachSatelliteHoldsItsTpsWithWhatBecameOfThem) {
   EXPECT_EQ(sats[1].line, 3);
   EXPECT_EQ(sats[1].localFre1, 9750);
   EXPECT_EQ(sats[1].localFre2, 10600);
-  ASSERT_EQ(sats[1].tps.size(), 22u);
+  ASSERT_EQ(sats[1].tps.size(), 23u);
   EXPECT_EQ(sats[1].tps[19].kept, Kept::Written);
   EXPECT_EQ(sats[1].tps[20].kept, Kept::PastLimit);
   EXPECT_EQ(sats[1].tps[21].line, 25);
   EXPECT_EQ(sats[1].tps[21].frequency, 10714 + 20 * 21);
+  EXPECT_EQ(sats[1].tps[22].sheet, "C");
+  EXPECT_TRUE(sats[1].tps[22].beforeSatellite);
 
   EXPECT_EQ(sats[2].sheet, "C");
   ASSERT_EQ(sats[2].tps.size(), 1u);

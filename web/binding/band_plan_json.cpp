@@ -28,7 +28,8 @@ std::string Tps(const std::vector<checks::PlannedTp>& tps) {
     json += "{\"sheet\": " + JsonNarrow(tp.sheet) + ", \"line\": " + std::to_string(tp.line) +
             ", \"frequency\": " + std::to_string(tp.frequency) + ", \"polarity\": \"" +
             tp.polarity + "\", \"symbolRate\": " + std::to_string(tp.symbolRate) +
-            ", \"kept\": \"" + KeptName(tp.kept) + "\"}";
+            ", \"kept\": \"" + KeptName(tp.kept) +
+            "\", \"beforeSatellite\": " + (tp.beforeSatellite ? "true" : "false") + "}";
   }
   return json + "]";
 }

@@ -58,11 +58,17 @@ std::vector<std::string> Lines(const char* text) {
   return lines;
 }
 
+// What a command printed, its lines kept, as a JSON string (the command
+// made each text in it printable already).
+std::string PrintedJson(const std::ostringstream& printed) {
+  return zembra_cli::JsonString(
+      platform::Utf8FromUtf16(platform::WideFromNarrow(std::string_view(printed.str()))));
+}
+
 // A command's result: its exit status and what it printed.
 char* CommandResult(int status, const std::ostringstream& out, const std::ostringstream& err) {
-  return Returned("{\"status\": " + std::to_string(status) +
-                  ", \"out\": " + zembra_cli::JsonNarrow(out.str()) +
-                  ", \"err\": " + zembra_cli::JsonNarrow(err.str()) + "}");
+  return Returned("{\"status\": " + std::to_string(status) + ", \"out\": " + PrintedJson(out) +
+                  ", \"err\": " + PrintedJson(err) + "}");
 }
 
 }  // namespace
@@ -77,7 +83,7 @@ EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
   const std::vector<std::string> listPaths = Lines(lists);
   if (zembra_cli::ReadLists(listPaths, against.lists, errors, &against.complete) != nullptr) {
     return Returned("{\"status\": " + std::to_string(zembra_cli::kUsageError) +
-                    ", \"errors\": " + zembra_cli::JsonNarrow(errors.str()) + "}");
+                    ", \"errors\": " + PrintedJson(errors) + "}");
   }
   checks::ImportChecker checker(workbook, listPaths.empty() ? nullptr : &against);
   checks::BandPlanCollector plan;
@@ -103,7 +109,7 @@ EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
       ", \"summary\": " +
       zembra_cli::JsonNarrow(outcome.good ? zembra_cli::RecordsSummary(outcome) : "") +
       ", \"written\": " + (written ? "true" : "false") + ", \"writeError\": " +
-      zembra_cli::JsonNarrow(writeError) + ", \"errors\": " + zembra_cli::JsonNarrow(errors.str()) +
+      zembra_cli::JsonNarrow(writeError) + ", \"errors\": " + PrintedJson(errors) +
       ", \"check\": " + check.str() + ", \"plan\": " + web::BandPlanJson(plan) + "}");
 }
 

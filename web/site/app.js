@@ -133,8 +133,8 @@ function showResult(name, { result, tp, report }) {
     $('save').hidden = !tp;
     showFindings(check);
     performance.mark('plans-start');
+    $('plans').hidden = result.plan.satellites.length === 0;  // shown first: drawn to its width
     showPlans($('plans-list'), result.plan, check.findings, name);
-    $('plans').hidden = result.plan.satellites.length === 0;
     performance.mark('plans-drawn');
   } else {
     $('result-heading').textContent = `The import of '${name}' failed`;

@@ -26,9 +26,24 @@ const notWritten = {
   'no-room': 'the TP file was full: not written',
 };
 
+// What a TP's row is in a group that one finding tells (on its first row
+// only): each TP of the group is marked.
+function groupProblems(satellite, tp) {
+  return [
+    [tp.kept === 'past-limit', 'tp-limit', notWritten['past-limit']],
+    [tp.kept === 'no-room', 'capacity', notWritten['no-room']],
+    [tp.beforeSatellite, 'tp-without-satellite', satellite.line === 0
+      ? 'before the first satellite: on the receiver it belongs to no satellite'
+      : 'above the first satellite of its sheet: the receiver counts it to this satellite'],
+  ].filter(([holds]) => holds).map(([, kind, message]) => ({ kind, message }));
+}
+
 function element(name, attributes = {}, text) {
   const node = document.createElementNS(SVG, name);
-  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, String(value));
+  for (const [key, value] of Object.entries(attributes)) {
+    // A tenth of a unit is finer than any screen or printer shows it.
+    node.setAttribute(key, typeof value === 'number' ? String(Math.round(value * 10) / 10) : value);
+  }
   if (text !== undefined) node.textContent = text;
   return node;
 }
@@ -45,14 +60,20 @@ export function findingsByRow(findings) {
   return rows;
 }
 
-// Ticks 1, 2 or 5 times a power of ten apart, about every 90 units.
+// Ticks 5, 2 or 1 times a power of ten MHz apart: as many as fit one
+// every 90 units, and at least two.
 function ticks(low, high, width) {
-  const rough = (high - low) / Math.max(1, Math.floor(width / 90));
-  const power = 10 ** Math.floor(Math.log10(rough));
-  const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
-  const values = [];
-  for (let v = Math.ceil(low / step) * step; v <= high; v += step) values.push(v);
-  return values;
+  const most = Math.max(2, Math.floor(width / 90));
+  let chosen = [];
+  for (let power = 10 ** Math.ceil(Math.log10(high - low)); power >= 1; power /= 10) {
+    for (const step of [5 * power, 2 * power, power]) {
+      const values = [];
+      for (let v = Math.ceil(low / step) * step; v <= high; v += step) values.push(v);
+      if (values.length > most && chosen.length >= 2) return chosen;
+      chosen = values;
+    }
+  }
+  return chosen;
 }
 
 function tpLabel(tp) {
@@ -64,8 +85,8 @@ function planTps(satellite, rows) {
   return satellite.tps.map((tp) => {
     const findings = (rows.get(`${tp.sheet}\n${tp.line}`) ?? []).filter((f) => tpKinds.has(f.kind));
     const problems = findings.map((f) => ({ kind: f.kind, message: f.message }));
-    if (notWritten[tp.kept] && !findings.some((f) => f.kind === 'tp-limit' || f.kind === 'capacity')) {
-      problems.push({ kind: tp.kept === 'past-limit' ? 'tp-limit' : 'capacity', message: notWritten[tp.kept] });
+    for (const problem of groupProblems(satellite, tp)) {
+      if (!findings.some((f) => f.kind === problem.kind)) problems.push(problem);
     }
     const half = (tp.symbolRate / 1000) * (1 + kRollOff) / 2;
     return { ...tp, low: tp.frequency - half, high: tp.frequency + half, problems };

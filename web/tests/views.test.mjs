@@ -49,8 +49,7 @@ test('the band plans mark each TP finding on its TP, and a clean workbook none',
   const { json } = await nativeResults(mistakes);
   const tpKinds = new Set(['number-read-in-part', 'tp-duplicate', 'tp-conflict', 'tuning',
     'tp-not-in-list', 'polarisation-differs', 'symbol-rate-differs']);
-  // Every TP finding is on a marked TP of its row, and no TP is marked
-  // without one (the TPs past the 20th are one finding for the group).
+  // Every TP finding is on a marked TP of its row.
   const expected = json.findings.filter((f) => tpKinds.has(f.kind));
   for (const f of expected) {
     const tp = marked.find((m) => m.sheet === f.sheet && m.line === f.line);
@@ -58,29 +57,38 @@ test('the band plans mark each TP finding on its TP, and a clean workbook none',
     assert.ok(tp.kinds.includes(f.kind), `${f.kind}: ${tp.kinds}`);
     assert.ok(tp.label.includes(f.message), tp.label);
   }
-  const limit = json.findings.find((f) => f.kind === 'tp-limit');
-  const past = marked.filter((m) => m.kinds.includes('tp-limit'));
-  assert.equal(past.length, Number(/^(\d+) TPs past/.exec(limit.message)[1]));
-  assert.equal(past[0].line, limit.line);
-  const without = json.findings.find((f) => f.kind === 'tp-without-satellite');
-  assert.ok(marked.some((m) => m.line === without.line && m.sheet === without.sheet));
-  assert.equal(marked.length, new Set([...expected, limit, without].map((f) => `${f.sheet}:${f.line}`)).size
-    + past.length - 1);
+  // A finding of a group of rows (TPs past the 20th, TPs above the first
+  // satellite) marks each TP of the group, its first row with its message.
+  for (const [kind, count] of [['tp-limit', /^(\d+) TPs past/], ['tp-without-satellite', /^(\d+) TP rows?/]]) {
+    const group = json.findings.filter((f) => f.kind === kind);
+    assert.ok(group.length > 0, kind);
+    const rows = marked.filter((m) => m.kinds.includes(kind));
+    assert.equal(rows.length, group.reduce((n, f) => n + Number(count.exec(f.message)?.[1] ?? 1), 0), kind);
+    for (const f of group) {
+      const first = rows.find((m) => m.sheet === f.sheet && m.line === f.line);
+      assert.ok(first?.label.includes(f.message), `${kind} at line ${f.line}`);
+    }
+  }
+  // And nothing else is marked.
+  const found = new Set(json.findings.map((f) => `${f.sheet}:${f.line}`));
+  for (const m of marked) {
+    assert.ok(found.has(`${m.sheet}:${m.line}`) || m.kinds.some((k) => ['tp-limit', 'tp-without-satellite'].includes(k)),
+      `${m.frequency} ${m.polarity} at line ${m.line} is marked: ${m.kinds}`);
+  }
   // Where they lie: each marker stands at its TP's frequency on the axis.
   for (const m of marked) assert.ok(Math.abs(m.at - m.frequency) < 1, `${m.frequency} drawn at ${m.at}`);
   const conflict = marked.find((m) => m.kinds.includes('tp-conflict'));
   assert.deepEqual([conflict.frequency, conflict.polarity], [10719, 'V']);
-  const tuning = marked.find((m) => m.kinds.includes('tuning'));
-  assert.deepEqual([tuning.frequency, tuning.polarity], [12380, 'V']);
-  const partly = marked.find((m) => m.kinds.includes('number-read-in-part'));
-  assert.equal(partly.frequency, 3706);
+  const at = (kind) => marked.filter((m) => m.kinds.includes(kind)).map((m) => `${m.frequency} ${m.polarity}`);
+  assert.deepEqual(at('tuning'), ['3706 V', '3840 H', '12380 V']);
+  assert.deepEqual(at('number-read-in-part'), ['3706 V', '10831 H']);
 
   // A plan is saved as an .svg that stands on its own.
   const svg = await download(page, '#plans-list article:nth-of-type(2) button');
   assert.match(svg.name, /^operator_mistakes .+ band plan\.svg$/);
   const text = svg.bytes.toString('utf8');
   assert.match(text, /^<\?xml[^>]+>\n<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg"/);
-  assert.match(text, /<title>Band plan of 'Hotbird 13\.0E' at 13, line 29 of 'Ku band'<\/title>/);
+  assert.match(text, /<title>Band plan of 'Hotbird 13\.0E' at 13\.0+, line 29 of 'Ku band'<\/title>/);
 
   await page.locator('#plans-list article', { hasText: 'Hotbird 13.0E' }).first().screenshot(
     { path: join(shots, 'band-plan-1280.png') });
@@ -178,7 +186,7 @@ test('a workbook started from the lists builds the TP file of new then build', a
   const folder = mkdtempSync(join(tmpdir(), 'zembra-web-new-'));
   mkdirSync(join(folder, 'lists'));
   copyFileSync(join(listsFolder, 'satellites.xml'), join(folder, 'lists', 'satellites.xml'));
-  for (const [sats, lnb, choice] of [[['19.2E', '13.0E'], 'universal', 'universal'], [['19.2E'], null, '']]) {
+  for (const [sats, lnb, choice] of [[['19.2E', '30.0W'], 'universal', 'universal'], [['105.5E'], null, '']]) {
     for (const box of await page.locator('#start-satellites input').all()) {
       await box.setChecked(sats.includes(await box.getAttribute('value')));
     }
