@@ -15,6 +15,7 @@ const kAxis = lane.V + kLaneHeight + 8;
 const kLeft = 22;
 const kRight = 10;
 const kLine = 15;  // a line of text in the key
+const kLetter = 6.8;  // the widest a letter of the legend takes, about
 
 // The kinds of finding that lie on one TP row.
 const tpKinds = new Set(['number-read-in-part', 'tp-duplicate', 'tp-conflict', 'tp-limit',
@@ -93,6 +94,19 @@ function planTps(satellite, rows) {
   }).sort((a, b) => a.frequency - b.frequency || a.polarity.localeCompare(b.polarity));
 }
 
+// TPs given more than once at a frequency and polarity are drawn one above
+// the other in their lane: which of them each is, and how many there are.
+function stacking(tps) {
+  const seen = new Map();
+  const place = tps.map((tp) => {
+    const key = `${tp.frequency} ${tp.polarity}`;
+    const index = seen.get(key) ?? 0;
+    seen.set(key, index + 1);
+    return { key, index };
+  });
+  return place.map(({ key, index }) => ({ index, of: seen.get(key) }));
+}
+
 function domain(satellite, tps) {
   let low = Infinity;
   let high = -Infinity;
@@ -138,12 +152,12 @@ function legendItems(satellite, anyMarked) {
   return items;
 }
 
-// The legend as lines of at most `width` units (about 6.3 a letter).
+// The legend as lines of at most `width` units.
 function wrap(items, width) {
   const lines = [[]];
   let used = 0;
   for (const item of items) {
-    const size = item.text.length * 6.3 + 18;
+    const size = item.text.length * kLetter + 22;
     if (used + size > width && lines.at(-1).length > 0) {
       lines.push([]);
       used = 0;
@@ -215,15 +229,18 @@ export function drawBandPlan(satellite, rows, width, title) {
   let number = 0;
   let hIndex = 0;
   let vIndex = 0;
-  const drawn = tps.map((tp) => {
-    const y = laneTop[tp.polarity];
+  const stacked = stacking(tps);
+  const drawn = tps.map((tp, k) => {
+    const { index, of } = stacked[k];
+    const height = kLaneHeight / of;
+    const y = laneTop[tp.polarity] + index * height;
     const left = x(tp.low);
     const w = Math.max(2, x(tp.high) - left);
     const written = tp.kept === 'written';
     const group = element('g', { role: 'img', tabindex: -1, class: 'tp', 'data-frequency': tp.frequency,
       'data-polarity': tp.polarity, 'data-line': tp.line, 'data-sheet': tp.sheet });
     group.append(element('rect', {
-      x: left, y, width: w, height: kLaneHeight,
+      x: left, y, width: w, height,
       fill: written ? (tp.polarity === 'H' ? '#6d9eeb' : '#93c47d') : '#ffffff',
       'fill-opacity': written ? 0.75 : 1,
       stroke: tp.problems.length ? '#a50e0e' : '#1b1b1b',
@@ -235,7 +252,8 @@ export function drawBandPlan(satellite, rows, width, title) {
       number += 1;
       tp.number = number;
       const row = tp.polarity === 'H' ? rowsOf[hIndex++] : vRows[vIndex++];
-      const cy = tp.polarity === 'H' ? y - 10 - row * 14 : y + kLaneHeight + 10 + row * 14;
+      const lane = laneTop[tp.polarity];
+      const cy = tp.polarity === 'H' ? lane - 10 - row * 14 : lane + kLaneHeight + 10 + row * 14;
       const cx = x(tp.frequency);
       group.dataset.finding = [...new Set(tp.problems.map((p) => p.kind))].join(' ');
       group.append(element('circle', { cx, cy, r: 7, fill: '#ffffff', stroke: '#a50e0e', 'stroke-width': 1.5 }));
@@ -266,7 +284,7 @@ export function drawBandPlan(satellite, rows, width, title) {
     for (const { text, swatch } of line) {
       svg.append(element('rect', { x: at, y: y - 9, width: 12, height: 10, ...swatch }));
       svg.append(element('text', { x: at + 16, y }, text));
-      at += text.length * 6.3 + 18;
+      at += text.length * kLetter + 22;
     }
     y += kLine;
   }

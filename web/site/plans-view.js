@@ -9,10 +9,16 @@ import { plural } from './texts.js';
 const satelliteKinds = new Set(['name-truncated', 'name-duplicate', 'satellite-without-tp',
   'satellite-not-in-list', 'name-code-page', 'report']);
 
+// "13.00000000", as a number cell's text reads, is shown as 13.
+function longitudeShown(text) {
+  return /^-?\d+(\.\d+)?$/.test(text) ? String(Number(text)) : text;
+}
+
 function satelliteTitle(satellite) {
   if (satellite.line === 0) return 'TPs before the first satellite';
   const where = `line ${satellite.line} of '${satellite.sheet}'`;
-  return `'${satellite.name}'${satellite.longitude ? ` at ${satellite.longitude}` : ''}, ${where}`;
+  const at = satellite.longitude ? ` at ${longitudeShown(satellite.longitude)}` : '';
+  return `'${satellite.name}'${at}, ${where}`;
 }
 
 function satelliteSummary(satellite, marked, findings) {

@@ -109,29 +109,30 @@ export class TpFileView {
   async open(files) {
     const view = $('tp-view');
     const status = $('tp-status');
+    const tell = (text, className) => {
+      status.textContent = text;  // for screen readers; the view shows it
+      view.replaceChildren(element('p', text, className));
+    };
     if (files.length === 0) return;
     if (files.length > 2) {
-      status.textContent = `Choose one TP file to see it, or two to compare them; not ${files.length}.`;
+      tell(`Choose one TP file to see it, or two to compare them; not ${files.length}.`, 'bad');
       return;
     }
     this.files = files;
-    view.replaceChildren();
     $('tp-swap').hidden = true;
-    status.textContent = `Reading ${files.map((f) => `'${f.name}'`).join(' and ')}…`;
+    tell(`Reading ${files.map((f) => `'${f.name}'`).join(' and ')}…`);
     try {
-      let heading;
-      if (files.length === 1) {
-        const { result } = await this.engine.request('show', { file: files[0] });
-        heading = showOne(view, result, files[0].name);
-      } else {
-        const [older, newer] = files;
-        const { result } = await this.engine.request('diff', { older, newer });
-        heading = showDiff(view, result, older.name, newer.name);
-        $('tp-swap').hidden = false;
-      }
+      const answer = files.length === 1
+        ? await this.engine.request('show', { file: files[0] })
+        : await this.engine.request('diff', { older: files[0], newer: files[1] });
+      view.replaceChildren();
+      const heading = files.length === 1
+        ? showOne(view, answer.result, files[0].name)
+        : showDiff(view, answer.result, files[0].name, files[1].name);
+      $('tp-swap').hidden = files.length === 1;
       status.textContent = heading.textContent;
     } catch (error) {
-      status.textContent = error.cancelled ? 'Cancelled.' : `The TP file could not be read: ${error.message}`;
+      tell(error.cancelled ? 'Cancelled.' : `The TP file could not be read: ${error.message}`, 'bad');
     }
   }
 }

@@ -21,6 +21,11 @@ const shared = siteAndBrowser(async ({ browser }) => {
   context = await browser.newContext({ acceptDownloads: true });
 });
 
+// The plan of 'Hotbird 13.0E' of operator_mistakes.xlsx: a conflict.
+function hotbird(page) {
+  return page.locator('#plans-list article').filter({ has: page.locator('h4', { hasText: /^'Hotbird 13\.0E' at/ }) });
+}
+
 // Each marked TP of the page's plans: its row, what the plan says it is,
 // and the frequency its marker stands at on the plan's own axis.
 function markedTps(page) {
@@ -88,10 +93,9 @@ test('the band plans mark each TP finding on its TP, and a clean workbook none',
   assert.match(svg.name, /^operator_mistakes .+ band plan\.svg$/);
   const text = svg.bytes.toString('utf8');
   assert.match(text, /^<\?xml[^>]+>\n<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg"/);
-  assert.match(text, /<title>Band plan of 'Hotbird 13\.0E' at 13\.0+, line 29 of 'Ku band'<\/title>/);
+  assert.match(text, /<title>Band plan of 'Hotbird 13\.0E' at 13, line 29 of 'Ku band'<\/title>/);
 
-  await page.locator('#plans-list article', { hasText: 'Hotbird 13.0E' }).first().screenshot(
-    { path: join(shots, 'band-plan-1280.png') });
+  await hotbird(page).screenshot({ path: join(shots, 'band-plan-1280.png') });
   const clean = await importFile(page, join(root, 'examples/channels.xlsx'));
   assert.equal(clean.findingCount, 0);
   assert.deepEqual(await markedTps(page), []);
@@ -106,7 +110,7 @@ test('the band plans at 360 px: nothing wider than the window, TPs reached with 
   await importFile(page, mistakes);
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   assert.ok(overflow <= 0, `${overflow} px too wide`);
-  const plan = page.locator('#plans-list article', { hasText: 'Hotbird 13.0E' }).first();
+  const plan = hotbird(page);
   await plan.screenshot({ path: join(shots, 'band-plan-360.png') });
   // One tab stop per plan; the arrows go from TP to TP and name each.
   await plan.locator('.tp[tabindex="0"]').focus();
