@@ -58,7 +58,8 @@ function untilPainted(start) {
 
 async function plansTime(page, file) {
   await page.setInputFiles('#workbook', file);
-  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'done');
+  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'done'
+    && document.getElementById('plans').dataset.state === 'drawn');
   return page.evaluate(`(${untilPainted})(performance.getEntriesByName('plans-start').at(-1).startTime)`);
 }
 

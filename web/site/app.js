@@ -4,9 +4,7 @@
 import { EngineClient } from './engine-client.js';
 import { baseName, download, kindOfFile } from './files.js';
 import { ListsView } from './lists-view.js';
-import { showPlans } from './plans-view.js';
 import { plural } from './texts.js';
-import { TpFileView } from './tp-file-view.js';
 
 const $ = (id) => document.getElementById(id);
 const input = $('workbook');
@@ -112,13 +110,40 @@ function showReport(report) {
   $('report').hidden = false;
 }
 
+// The plans are drawn once the findings are on the screen: they come
+// second, and a workbook of a hundred satellites takes a moment to draw.
+// #plans' data-state says when they are there.
+function drawPlansAfterFindings(plan, findings, name) {
+  const section = $('plans');
+  section.dataset.state = 'drawing';
+  const drawing = ++drawPlansAfterFindings.count;
+  setTimeout(async () => {
+    performance.mark('plans-start');
+    // Loaded the first time plans are drawn, as the TP file view is.
+    const { showPlans } = await import('./plans-view.js');
+    if (drawing !== drawPlansAfterFindings.count) return;  // another import came first
+    section.hidden = plan.satellites.length === 0;  // shown first: drawn to its width
+    showPlans($('plans-list'), plan, findings, name);
+    section.dataset.state = 'drawn';
+    performance.mark('plans-drawn');
+  }, 0);
+}
+drawPlansAfterFindings.count = 0;
+
+// No plans shown, and none still to be drawn.
+function forgetPlans() {
+  drawPlansAfterFindings.count++;
+  $('plans').hidden = true;
+  $('plans').dataset.state = '';
+}
+
 function showResult(name, { result, tp, report }) {
   const { check } = result;
   const section = $('result');
   section.hidden = false;
   section.classList.toggle('failed', !check?.imported);
   $('findings').hidden = true;
-  $('plans').hidden = true;
+  forgetPlans();
   $('report').hidden = true;
   $('save').hidden = true;
   $('save-report').hidden = true;
@@ -132,10 +157,7 @@ function showResult(name, { result, tp, report }) {
     $('summary').textContent = result.summary + (result.written ? '' : `; the TP file could not be made: ${result.writeError}`);
     $('save').hidden = !tp;
     showFindings(check);
-    performance.mark('plans-start');
-    $('plans').hidden = result.plan.satellites.length === 0;  // shown first: drawn to its width
-    showPlans($('plans-list'), result.plan, check.findings, name);
-    performance.mark('plans-drawn');
+    drawPlansAfterFindings(result.plan, check.findings, name);
   } else {
     $('result-heading').textContent = `The import of '${name}' failed`;
     $('summary').textContent = report
@@ -159,6 +181,7 @@ async function openWorkbook(file) {
   $('busy').hidden = false;
   $('progress-text').textContent = '';
   $('result').hidden = true;  // nothing of the last workbook while this one is read
+  forgetPlans();
   saved = nothingSaved;
   say(`Reading '${file.name}'…`);
   performance.mark('import-start');
@@ -184,8 +207,18 @@ $('save').addEventListener('click', () => download(saved.tp, saved.tpName, 'appl
 $('save-report').addEventListener('click', () => download(saved.report, saved.reportName, 'text/html'));
 
 const lists = new ListsView(engine);
-const tpFiles = new TpFileView(engine);
 lists.load();
+
+let tpFileView = null;
+async function openTpFiles(files) {
+  $('tp-status').textContent = '';  // until the view says what it does
+  tpFileView ??= import('./tp-file-view.js').then(({ TpFileView }) => new TpFileView(engine));
+  (await tpFileView).open(files);
+}
+$('tp-files').addEventListener('change', () => {
+  openTpFiles([...$('tp-files').files]);
+  $('tp-files').value = '';
+});
 
 // A file dropped anywhere on the page goes where its name says: a workbook
 // is opened, TP files are shown, anything else is taken for a TP list.
@@ -203,6 +236,6 @@ document.addEventListener('drop', (event) => {
   const of = (kind) => files.filter((file) => kindOfFile(file.name) === kind);
   const workbook = of('workbook')[0];
   if (workbook && !importing && (engine.ready || engine.broken)) openWorkbook(workbook);
-  if (of('tp-file').length) tpFiles.open(of('tp-file'));
+  if (of('tp-file').length) openTpFiles(of('tp-file'));
   if (of('list').length) lists.add(of('list'));
 });

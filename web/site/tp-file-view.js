@@ -97,11 +97,6 @@ export class TpFileView {
   constructor(engine) {
     this.engine = engine;
     this.files = [];
-    $('tp-files').addEventListener('change', async (event) => {
-      const input = event.target;
-      await this.open([...input.files]);
-      input.value = '';
-    });
     $('tp-swap').addEventListener('click', () => this.open(this.files.slice().reverse()));
   }
 

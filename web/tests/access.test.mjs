@@ -2,11 +2,12 @@
 // or after an import, and every control is reached and used with the
 // keyboard alone.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { test } from 'node:test';
-import { download, importFile, openPage, siteAndBrowser } from './harness.mjs';
+import { download, importFile, native, openPage, siteAndBrowser } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -22,8 +23,10 @@ async function seriousFaults(page) {
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
 
-test('axe-core finds no serious fault, before and after imports', async () => {
+test('axe-core finds no serious fault, before and after imports, in every view', async () => {
   const context = await shared.browser.newContext({ bypassCSP: true });
+  const tpFile = join(mkdtempSync(join(tmpdir(), 'zembra-web-access-')), 'channels.bin');
+  assert.equal((await native(['build', join(root, 'examples/channels.xlsx'), '-o', tpFile])).status, 0);
   for (const width of [1280, 360]) {
     const page = await openPage(context, shared.server.origin, { width, height: 800 });
     assert.deepEqual(await seriousFaults(page), [], `before an import, ${width} px`);
@@ -31,6 +34,16 @@ test('axe-core finds no serious fault, before and after imports', async () => {
     assert.deepEqual(await seriousFaults(page), [], `after a good import, ${width} px`);
     await importFile(page, join(root, 'tests/data/lists/satellites.xml'));
     assert.deepEqual(await seriousFaults(page), [], `after a failed import, ${width} px`);
+    // With a list kept (and the form that starts a workbook from it), and a
+    // TP file shown, then two compared.
+    await page.setInputFiles('#list-files', join(root, 'tests/data/lists/satellites.xml'));
+    await page.waitForFunction(() => document.querySelectorAll('#kept-lists li').length === 1);
+    await page.selectOption('#start-lnb', 'other');
+    for (const files of [[tpFile], [tpFile, tpFile]]) {
+      await page.setInputFiles('#tp-files', files);
+      await page.waitForFunction(() => /^'channels/.test(document.getElementById('tp-status').textContent));
+      assert.deepEqual(await seriousFaults(page), [], `with lists and ${files.length} TP files, ${width} px`);
+    }
     await page.close();
   }
   await context.close();

@@ -102,8 +102,8 @@ export async function importFile(page, file, { timeout = 120000 } = {}) {
   // As an operator can: playwright would set the files of a disabled input.
   if (!(await page.isEnabled('#workbook'))) throw new Error('the file input is disabled');
   await page.setInputFiles('#workbook', file);
-  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'done',
-    null, { timeout });
+  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'done'
+    && document.getElementById('plans').dataset.state !== 'drawing', null, { timeout });
   return page.evaluate(() => ({
     status: document.getElementById('status').textContent,
     heading: document.getElementById('result-heading').textContent,

@@ -225,7 +225,7 @@ test('TP files: one shown as show shows it, two compared as diff, a damaged one 
   const newer = await build(mistakes, 'new.bin');
   const show = async (files) => {
     await page.setInputFiles('#tp-files', files);
-    await page.waitForFunction(() => !document.getElementById('tp-status').textContent.endsWith('…'));
+    await page.waitForFunction(() => /[^…]$/.test(document.getElementById('tp-status').textContent));
     return page.locator('#tp-status').textContent();
   };
   // One: the satellites and TPs of show --json, in its order.
