@@ -18,7 +18,7 @@ char* zembra_open(const char* workbook, const char* tpFile, const char* lists);
 // "tps", "skippedCount", "skipped": [{"line", "reason"}]}.
 char* zembra_list(const char* path);
 
-// show --json and diff --json of TP files, and new: {"status", "out", "err"}
+// show --json and diff of TP files, and new: {"status", "out", "err"}
 // as the command prints them.
 char* zembra_show(const char* tpFile, const char* charset);
 char* zembra_diff(const char* oldFile, const char* newFile, const char* charset);

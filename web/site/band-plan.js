@@ -134,6 +134,22 @@ function markerRows(marked, x) {
   });
 }
 
+// A line of the key as lines of at most `width` units, broken at spaces.
+function wrapWords(text, width) {
+  const most = Math.max(10, Math.floor(width / kLetter));
+  const lines = [];
+  let line = '';
+  for (const word of text.split(' ')) {
+    if (line && line.length + 1 + word.length > most) {
+      lines.push(line);
+      line = `    ${word}`;
+    } else {
+      line = line ? `${line} ${word}` : word;
+    }
+  }
+  return [...lines, line];
+}
+
 // What the legend explains, each with its swatch.
 function legendItems(satellite, anyMarked) {
   const items = [
@@ -187,8 +203,8 @@ export function drawBandPlan(satellite, rows, width, title) {
   const axisY = kAxis + shift + bottomRows * 14;
 
   const legend = wrap(legendItems(satellite, marked.length > 0), width - kLeft);
-  const keyLines = marked.map((tp, k) => `${k + 1}  ${tp.frequency} ${tp.polarity} ${tp.symbolRate}: ${
-    [...new Set(tp.problems.map((p) => p.kind))].join(', ')}`);
+  const keyLines = marked.flatMap((tp, k) => wrapWords(`${k + 1}  ${tp.frequency} ${tp.polarity} ${
+    tp.symbolRate}: ${[...new Set(tp.problems.map((p) => p.kind))].join(', ')}`, width - kLeft - kRight));
   const height = axisY + 30 + legend.length * kLine + keyLines.length * kLine + 6;
 
   const svg = element('svg', {
@@ -288,8 +304,8 @@ export function drawBandPlan(satellite, rows, width, title) {
     }
     y += kLine;
   }
-  for (const text of keyLines) {
-    svg.append(element('text', { x: kLeft, y }, text));
+  for (const line of keyLines) {
+    svg.append(element('text', { x: kLeft, y }, line));
     y += kLine;
   }
   return { svg, tps: drawn, marked: number };

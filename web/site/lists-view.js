@@ -130,7 +130,9 @@ export class ListsView {
       box.value = position;
       box.checked = chosen.has(position);
       box.id = `start-sat-${index}`;
-      label.append(box, ` ${position} ${[...names].join(', ')} (${plural(tps, 'TP', 'TPs')} in the lists)`);
+      // Lists often start a name with its position ("19.2E Astra 1KR"): said once.
+      const shown = [...names].map((name) => (name.startsWith(`${position} `) ? name.slice(position.length + 1) : name));
+      label.append(box, ` ${position} ${shown.join(', ')} (${plural(tps, 'TP', 'TPs')} in the lists)`);
       return label;
     }));
     $('start').hidden = positions.length === 0;

@@ -37,8 +37,10 @@ function satellitesTable(shown) {
     const row = element('tr');
     const number = element('th', String(index + 1));
     number.scope = 'row';
-    row.append(number, element('td', satellite.name), element('td', `${satellite.localFre1}/${satellite.localFre2}`),
-      element('td', satellite.tps.length ? satellite.tps.map(tpText).join(', ') : 'none'));
+    // Each TP whole on a line: "10714 H 22000", never broken inside.
+    const tps = element('td', satellite.tps.length ? undefined : 'none', 'tps');
+    satellite.tps.forEach((tp, k) => tps.append(element('span', tpText(tp) + (k + 1 < satellite.tps.length ? ', ' : ''))));
+    row.append(number, element('td', satellite.name), element('td', `${satellite.localFre1}/${satellite.localFre2}`), tps);
     body.append(row);
   });
   table.append(caption, head, body);
@@ -66,7 +68,11 @@ function showOne(view, { out, err }, name) {
     view.append(list);
   }
   if (shown.satellites.length) {
+    // A region that scrolls is reached with the keyboard too.
     const scroll = element('div', undefined, 'scroll');
+    scroll.tabIndex = 0;
+    scroll.setAttribute('role', 'region');
+    scroll.setAttribute('aria-label', `The satellites of '${shown.file}'`);
     scroll.append(satellitesTable(shown));
     view.append(scroll);
   }
