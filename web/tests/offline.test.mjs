@@ -7,13 +7,13 @@ import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { test } from 'node:test';
-import { importFile, native, openPage, siteAndBrowser, waitReady } from './harness.mjs';
+import { download, importFile, native, openPage, siteAndBrowser, waitReady } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const shared = siteAndBrowser();
 
 test('nothing leaves the origin, and the page works offline after one visit', async () => {
-  const context = await shared.browser.newContext();
+  const context = await shared.browser.newContext({ acceptDownloads: true });
   // Anything beyond the origin would be refused here, and recorded.
   const refused = [];
   await context.route((url) => url.origin !== shared.server.origin, (route) => {
@@ -44,6 +44,10 @@ test('nothing leaves the origin, and the page works offline after one visit', as
   assert.match(await page.locator('#kept-lists').textContent(), /satellites\.xml: 4 satellites, 7 TPs/);
   const checked = await importFile(page, join(root, 'tests/data/operator_mistakes.xlsx'));
   assert.ok(checked.findings.some((f) => f.kind === 'tp-not-in-list'));
+  assert.ok(await page.locator('#plans-list svg').count() > 0);
+  await page.check('#start-satellites input[value="19.2E"]');
+  const book = await download(page, '#start-form button[type=submit]');
+  assert.equal(book.name, 'channels.xlsx');
   const tpFile = join(mkdtempSync(join(tmpdir(), 'zembra-web-offline-')), 'channels.bin');
   assert.equal((await native(['build', join(root, 'examples/channels.xlsx'), '-o', tpFile])).status, 0);
   await page.setInputFiles('#tp-files', tpFile);
