@@ -112,27 +112,35 @@ function showReport(report) {
 
 // The plans are drawn once the findings are on the screen: they come
 // second, and a workbook of a hundred satellites takes a moment to draw.
-// #plans' data-state says when they are there.
+// #plans' data-state says when they are there. Each import's plans are one
+// turn; a turn that an import after it ended is not drawn.
+let plansTurn = 0;
+
 function drawPlansAfterFindings(plan, findings, name) {
   const section = $('plans');
   section.dataset.state = 'drawing';
-  const drawing = ++drawPlansAfterFindings.count;
+  const turn = ++plansTurn;
   setTimeout(async () => {
     performance.mark('plans-start');
-    // Loaded the first time plans are drawn, as the TP file view is.
-    const { showPlans } = await import('./plans-view.js');
-    if (drawing !== drawPlansAfterFindings.count) return;  // another import came first
-    section.hidden = plan.satellites.length === 0;  // shown first: drawn to its width
-    showPlans($('plans-list'), plan, findings, name);
+    try {
+      // Loaded the first time plans are drawn, as the TP file view is.
+      const { showPlans } = await import('./plans-view.js');
+      if (turn !== plansTurn) return;
+      section.hidden = plan.satellites.length === 0;  // shown first: drawn to its width
+      showPlans($('plans-list'), plan, findings, name);
+    } catch (error) {
+      if (turn !== plansTurn) return;
+      section.hidden = false;
+      $('plans-list').textContent = `The band plans could not be drawn: ${error.message}`;
+    }
     section.dataset.state = 'drawn';
     performance.mark('plans-drawn');
   }, 0);
 }
-drawPlansAfterFindings.count = 0;
 
 // No plans shown, and none still to be drawn.
 function forgetPlans() {
-  drawPlansAfterFindings.count++;
+  plansTurn++;
   $('plans').hidden = true;
   $('plans').dataset.state = '';
 }
