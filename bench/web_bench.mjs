@@ -85,7 +85,7 @@ async function manyPlansTime(page) {
     section.hidden = false;
     document.getElementById('result').hidden = false;
     const start = performance.now();
-    showPlans(document.getElementById('plans-list'), { satellites, satellitesNotKept: 0 }, findings, 'many.xlsx');
+    showPlans(document.getElementById('plans-list'), { satellites, satellitesNotKept: 0 }, findings, findings.length, 'many.xlsx');
     return (${untilPainted})(start);
   })()`);
 }

@@ -18,27 +18,10 @@ void BandPlanCollector::RowRead(int line, const CString (&texts)[4], std::u16str
 void BandPlanCollector::RowEnded(RowEnd end) {
   switch (end) {
     case RowEnd::Satellite:
-    case RowEnd::NoRoom:
-      if (end == RowEnd::NoRoom && !rules::IsSatelliteRow(texts_[rules::kName])) {
-        AddTp(PlannedTp::Kept::NoRoom);  // a TP the full file refused
-        return;
-      }
-      satelliteInSheet_ = true;
-      lastSatelliteKept_ = satellites_.size() < kMaxSatellites;
-      if (!lastSatelliteKept_) {
-        ++satellitesNotKept_;
-        return;
-      }
-      satellites_.push_back({CString(rules::SatelliteName(texts_[rules::kName])),
-                             texts_[rules::kFre],
-                             sheet_,
-                             line_,
-                             rules::ReadNumber(texts_[rules::kSymbolRate]),
-                             rules::ReadNumber(texts_[rules::kPolar]),
-                             end == RowEnd::Satellite,
-                             {},
-                             0});
-      return;
+      return AddSatellite(true);
+    case RowEnd::NoRoom:  // the full file refused the row, a satellite or a TP
+      return rules::IsSatelliteRow(texts_[rules::kName]) ? AddSatellite(false)
+                                                         : AddTp(PlannedTp::Kept::NoRoom);
     case RowEnd::Tp:
       return AddTp(PlannedTp::Kept::Written);
     case RowEnd::OverTpLimit:
@@ -51,14 +34,33 @@ void BandPlanCollector::RowEnded(RowEnd end) {
   }
 }
 
+void BandPlanCollector::AddSatellite(bool written) {
+  satelliteInSheet_ = true;
+  lastSatelliteKept_ = satellites_.size() < kMaxSatellites;
+  if (!lastSatelliteKept_) {
+    ++satellitesNotKept_;
+    return;
+  }
+  satellites_.push_back({CString(rules::SatelliteName(texts_[rules::kName])),
+                         texts_[rules::kFre],
+                         sheet_,
+                         line_,
+                         rules::ReadNumber(texts_[rules::kSymbolRate]),
+                         rules::ReadNumber(texts_[rules::kPolar]),
+                         written,
+                         {},
+                         0});
+}
+
 void BandPlanCollector::AddTp(PlannedTp::Kept kept) {
-  if (!lastSatelliteKept_) return;
+  if (!lastSatelliteKept_) return;                     // counted with its satellite
   if (satellites_.empty()) satellites_.push_back({});  // TPs before the first satellite
   PlannedSatellite& satellite = satellites_.back();
-  if (satellite.tps.size() >= kMaxTpsPerPlan) {
+  if (tps_ >= kMaxTps) {
     ++satellite.tpsNotKept;
     return;
   }
+  ++tps_;
   const auto polarity = rules::ReadPolarity(texts_[rules::kPolar]);
   satellite.tps.push_back({sheet_, line_, rules::ReadNumber(texts_[rules::kFre]),
                            rules::ReadNumber(texts_[rules::kSymbolRate]),

@@ -36,17 +36,16 @@ struct PlannedSatellite {
   std::int32_t localFre1 = 0, localFre2 = 0;
   bool written = true;  // false when the TP file had no room for it
   std::vector<PlannedTp> tps;
-  std::size_t tpsNotKept = 0;  // TP rows past kMaxTpsPerPlan, counted only
+  std::size_t tpsNotKept = 0;  // TP rows past the plans' kMaxTps, counted only
 };
 
+// The plans hold at most kMaxSatellites satellite rows and kMaxTps TP rows
+// in all, so that a page draws them at once; the rows past them are counted
+// (a TP file holds about a hundred satellites, and 20 TPs each).
 class BandPlanCollector : public ImportObserver {
  public:
-  // A satellite's plan draws at most this many TP rows (a row past the
-  // 20th is not written anyway); the rest are counted.
-  static constexpr std::size_t kMaxTpsPerPlan = 200;
-  // Satellite rows past this many are counted, not drawn: the TP file
-  // holds about a hundred.
-  static constexpr std::size_t kMaxSatellites = 1000;
+  static constexpr std::size_t kMaxSatellites = 200;
+  static constexpr std::size_t kMaxTps = 2000;
 
   const std::vector<PlannedSatellite>& Satellites() const { return satellites_; }
   std::size_t SatellitesNotKept() const { return satellitesNotKept_; }
@@ -56,9 +55,11 @@ class BandPlanCollector : public ImportObserver {
   void RowEnded(RowEnd end) override;
 
  private:
+  void AddSatellite(bool written);
   void AddTp(PlannedTp::Kept kept);
 
   std::vector<PlannedSatellite> satellites_;
+  std::size_t tps_ = 0;
   std::size_t satellitesNotKept_ = 0;
   bool lastSatelliteKept_ = true;
   bool satelliteInSheet_ = false;

@@ -10,11 +10,6 @@
 namespace reference {
 namespace {
 
-// Where a satellite is: the list's position, else the one its name gives.
-std::optional<int> PlaceOf(const ListSatellite& s) {
-  return s.position ? s.position : s.namedPosition;
-}
-
 // A name as names are matched: without spaces, ASCII letter case aside.
 std::string NameKey(std::string_view utf8) {
   std::string key;
@@ -24,6 +19,10 @@ std::string NameKey(std::string_view utf8) {
 }
 
 }  // namespace
+
+std::optional<int> PlaceOf(const ListSatellite& s) {
+  return s.position ? s.position : s.namedPosition;
+}
 
 std::vector<const ListSatellite*> SatellitesAt(const std::vector<TpList>& lists, int position) {
   std::vector<const ListSatellite*> found;

@@ -2,6 +2,7 @@
 // Finding a satellite in the lists: by position or by name, or the nearest
 // ones as a hint when none is there; and how a list's satellite is named in
 // messages.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace reference {
 // The lists' satellites at a position (by the list's position or the one
 // its name gives), in list order.
 std::vector<const ListSatellite*> SatellitesAt(const std::vector<TpList>& lists, int position);
+
+// Where a satellite is: the list's position, else the one its name gives.
+std::optional<int> PlaceOf(const ListSatellite& s);
 
 // The lists' satellites by name: spaces, ASCII letter case and the position
 // a list's name carries aside. The keys are made once, for every look-up.

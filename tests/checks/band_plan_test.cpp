@@ -103,16 +103,18 @@ TEST_F(BandPlanRows, EachSatelliteHoldsItsTpsWithWhatBecameOfThem) {
   EXPECT_EQ(sats[2].tps[0].symbolRate, 26000);
 }
 
-TEST_F(BandPlanRows, RowsTheFullFileRefusedAreDrawnAsNotWritten) {
-  // 2016 record bytes hold about 20 satellites of 20 TPs.
+TEST_F(BandPlanRows, RowsTheFullFileRefusedAreDrawnAsNotWrittenAndThePlansHaveABound) {
+  // 2016 record bytes hold about 20 satellites of 20 TPs; a refused
+  // satellite ends its sheet.
   std::vector<ChannelTable> tables;
-  for (int s = 0; s < 150; ++s) {
+  for (int s = 0; s < 210; ++s) {
     std::vector<ChannelRow> rows = {{"#S" + std::to_string(s), "1E", "9750", "10600"}};
     for (int k = 0; k < 20; ++k) rows.push_back({"", std::to_string(10714 + k), "22000", "H"});
     tables.push_back({"T" + std::to_string(s), rows});
   }
   const auto plan = Plan(tables);
-  ASSERT_EQ(plan.Satellites().size(), 150u);
+  ASSERT_EQ(plan.Satellites().size(), checks::BandPlanCollector::kMaxSatellites);
+  EXPECT_EQ(plan.SatellitesNotKept(), 10u);
   const checks::PlannedSatellite& last = plan.Satellites().back();
   EXPECT_FALSE(last.written);  // refused; the rest of its sheet is not read
   EXPECT_TRUE(last.tps.empty());
@@ -122,6 +124,16 @@ TEST_F(BandPlanRows, RowsTheFullFileRefusedAreDrawnAsNotWritten) {
   }
   EXPECT_TRUE(tpRefused);
   EXPECT_TRUE(plan.Satellites().front().written);
+}
+
+TEST_F(BandPlanRows, TpRowsPastTheBoundAreCounted) {
+  std::vector<ChannelRow> rows = {{"#Astra", "19.2E", "9750", "10600"}};
+  const std::size_t bound = checks::BandPlanCollector::kMaxTps;
+  for (std::size_t k = 0; k < bound + 30; ++k) rows.push_back({"", "11778", "27500", "V"});
+  const auto plan = Plan({{"S", rows}});
+  ASSERT_EQ(plan.Satellites().size(), 1u);
+  EXPECT_EQ(plan.Satellites()[0].tps.size(), bound);
+  EXPECT_EQ(plan.Satellites()[0].tpsNotKept, 30u);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "image/FlashInfoImage.h"
 #include "os/output_file.h"
 #include "platform/codepage.h"
+#include "reference/list_search.h"
+#include "reference/lists_beside.h"
 #include "reference/longitude.h"
 #include "reference/tp_list.h"
 #include "web/binding/band_plan_json.h"
@@ -62,7 +64,7 @@ std::vector<std::string> Lines(const char* text) {
 // made each text in it printable already).
 std::string PrintedJson(const std::ostringstream& printed) {
   return zembra_cli::JsonString(
-      platform::Utf8FromUtf16(platform::WideFromNarrow(std::string_view(printed.str()))));
+      platform::Utf8FromUtf16(platform::WideFromNarrowLossless(std::string_view(printed.str()))));
 }
 
 // A command's result: its exit status and what it printed.
@@ -108,9 +110,10 @@ EMSCRIPTEN_KEEPALIVE char* zembra_open(const char* workbook, const char* tpFile,
       "{\"status\": " + std::to_string(zembra_cli::CheckStatus(outcome, checker, against)) +
       ", \"summary\": " +
       zembra_cli::JsonNarrow(outcome.good ? zembra_cli::RecordsSummary(outcome) : "") +
-      ", \"written\": " + (written ? "true" : "false") + ", \"writeError\": " +
-      zembra_cli::JsonNarrow(writeError) + ", \"errors\": " + PrintedJson(errors) +
-      ", \"check\": " + check.str() + ", \"plan\": " + web::BandPlanJson(plan) + "}");
+      ", \"written\": " + (written ? "true" : "false") +
+      ", \"writeError\": " + zembra_cli::JsonNarrow(writeError) +
+      ", \"errors\": " + PrintedJson(errors) + ", \"check\": " + check.str() +
+      ", \"plan\": " + (outcome.good ? web::BandPlanJson(plan) : "null") + "}");
 }
 
 EMSCRIPTEN_KEEPALIVE char* zembra_show(const char* tpFile, const char* charset) {
@@ -150,10 +153,13 @@ EMSCRIPTEN_KEEPALIVE char* zembra_list(const char* path) {
   std::string satellites = "[";
   for (const reference::ListSatellite& s : list.satellites) {
     tps += s.tps.size();
-    const std::optional<int> position = s.position ? s.position : s.namedPosition;
+    const std::optional<int> position = reference::PlaceOf(s);
+    // "19.2E Astra 1KR" is "Astra 1KR" at 19.2E.
+    const std::string_view rest = reference::SplitPosition(s.name, s.position).rest;
     satellites +=
-        std::string(satellites.size() > 1 ? ", " : "") +
-        "{\"name\": " + zembra_cli::JsonString(s.name) + ", \"longitude\": " +
+        std::string(satellites.size() > 1 ? ", " : "") + "{\"name\": " +
+        zembra_cli::JsonString(std::string(rest.empty() ? std::string_view(s.name) : rest)) +
+        ", \"longitude\": " +
         (position ? zembra_cli::JsonString(reference::LongitudeText(*position)) : "null") +
         ", \"tps\": " + std::to_string(s.tps.size()) + "}";
   }
@@ -163,9 +169,11 @@ EMSCRIPTEN_KEEPALIVE char* zembra_list(const char* path) {
                "{\"line\": " + std::to_string(entry.line) +
                ", \"reason\": " + zembra_cli::JsonString(entry.reason) + "}";
   }
-  return Returned("{\"error\": null, \"tps\": " + std::to_string(tps) + ", \"satellites\": " +
-                  satellites + "], \"skippedCount\": " + std::to_string(list.skippedCount) +
-                  ", \"skipped\": " + skipped + "]}");
+  return Returned(
+      "{\"error\": null, \"maxListsBytes\": " + std::to_string(reference::kMaxListsBytes) +
+      ", \"tps\": " + std::to_string(tps) + ", \"satellites\": " + satellites +
+      "], \"skippedCount\": " + std::to_string(list.skippedCount) + ", \"skipped\": " + skipped +
+      "]}");
 }
 
 }  // extern "C"

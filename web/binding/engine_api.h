@@ -10,12 +10,14 @@ extern "C" {
 // file to tpFile. {"status": check's exit status, "summary": "6 satellites,
 // ...", "written": whether tpFile holds the TP file, "writeError",
 // "errors": what the lists said on standard error, "check": check --json,
-// "plan": the band plans (band_plan_json.h)}.
+// "plan": the band plans of a good import (band_plan_json.h), or null}.
 char* zembra_open(const char* workbook, const char* tpFile, const char* lists);
 
 // One TP list as the page keeps it: {"error": why it cannot be used, or
-// null, "satellites": [{"name", "longitude" ("19.2E", or null), "tps"}],
-// "tps", "skippedCount", "skipped": [{"line", "reason"}]}.
+// null, "satellites": [{"name" (without the position it may carry),
+// "longitude" ("19.2E", or null), "tps"}], "tps", "skippedCount", "skipped":
+// [{"line", "reason"}], "maxListsBytes": how much the lists may hold
+// together, as the dialog reads them}.
 char* zembra_list(const char* path);
 
 // show --json and diff of TP files, and new: {"status", "out", "err"}

@@ -116,7 +116,7 @@ function showReport(report) {
 // turn; a turn that an import after it ended is not drawn.
 let plansTurn = 0;
 
-function drawPlansAfterFindings(plan, findings, name) {
+function drawPlansAfterFindings(plan, check, name) {
   const section = $('plans');
   section.dataset.state = 'drawing';
   const turn = ++plansTurn;
@@ -127,14 +127,13 @@ function drawPlansAfterFindings(plan, findings, name) {
       const { showPlans } = await import('./plans-view.js');
       if (turn !== plansTurn) return;
       section.hidden = plan.satellites.length === 0;  // shown first: drawn to its width
-      showPlans($('plans-list'), plan, findings, name);
+      showPlans($('plans-list'), plan, check.findings, check.findingCount, name);
     } catch (error) {
       if (turn !== plansTurn) return;
       section.hidden = false;
       $('plans-list').textContent = `The band plans could not be drawn: ${error.message}`;
     }
     section.dataset.state = 'drawn';
-    performance.mark('plans-drawn');
   }, 0);
 }
 
@@ -143,6 +142,7 @@ function forgetPlans() {
   plansTurn++;
   $('plans').hidden = true;
   $('plans').dataset.state = '';
+  $('plans-list').replaceChildren();
 }
 
 function showResult(name, { result, tp, report }) {
@@ -165,7 +165,7 @@ function showResult(name, { result, tp, report }) {
     $('summary').textContent = result.summary + (result.written ? '' : `; the TP file could not be made: ${result.writeError}`);
     $('save').hidden = !tp;
     showFindings(check);
-    drawPlansAfterFindings(result.plan, check.findings, name);
+    drawPlansAfterFindings(result.plan, check, name);
   } else {
     $('result-heading').textContent = `The import of '${name}' failed`;
     $('summary').textContent = report
@@ -208,7 +208,7 @@ async function openWorkbook(file) {
 
 input.addEventListener('change', () => openWorkbook(input.files[0]));
 $('cancel').addEventListener('click', () => {
-  engine.cancel();
+  engine.cancel('open');
   $('status').focus();  // the button goes away with the import
 });
 $('save').addEventListener('click', () => download(saved.tp, saved.tpName, 'application/octet-stream'));
@@ -221,7 +221,12 @@ let tpFileView = null;
 async function openTpFiles(files) {
   $('tp-status').textContent = '';  // until the view says what it does
   tpFileView ??= import('./tp-file-view.js').then(({ TpFileView }) => new TpFileView(engine));
-  (await tpFileView).open(files);
+  try {
+    (await tpFileView).open(files);
+  } catch (error) {
+    tpFileView = null;  // loaded again next time
+    $('tp-status').textContent = `The TP file view could not be loaded: ${error.message}`;
+  }
 }
 $('tp-files').addEventListener('change', () => {
   openTpFiles([...$('tp-files').files]);

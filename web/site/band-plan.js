@@ -17,11 +17,6 @@ const kRight = 10;
 const kLine = 15;  // a line of text in the key
 const kLetter = 6.8;  // the widest a letter of the legend takes, about
 
-// The kinds of finding that lie on one TP row.
-const tpKinds = new Set(['number-read-in-part', 'tp-duplicate', 'tp-conflict', 'tp-limit',
-  'capacity', 'tp-without-satellite', 'tuning', 'tp-not-in-list', 'polarisation-differs',
-  'symbol-rate-differs', 'report']);
-
 const notWritten = {
   'past-limit': 'past the 20th TP of its satellite: not written',
   'no-room': 'the TP file was full: not written',
@@ -84,7 +79,7 @@ function tpLabel(tp) {
 // What the plan knows of each TP: where it is drawn and what is wrong.
 function planTps(satellite, rows) {
   return satellite.tps.map((tp) => {
-    const findings = (rows.get(`${tp.sheet}\n${tp.line}`) ?? []).filter((f) => tpKinds.has(f.kind));
+    const findings = rows.get(`${tp.sheet}\n${tp.line}`) ?? [];
     const problems = findings.map((f) => ({ kind: f.kind, message: f.message }));
     for (const problem of groupProblems(satellite, tp)) {
       if (!findings.some((f) => f.kind === problem.kind)) problems.push(problem);
@@ -266,7 +261,6 @@ export function drawBandPlan(satellite, rows, width, title) {
     let label = tpLabel(tp);
     if (tp.problems.length) {
       number += 1;
-      tp.number = number;
       const row = tp.polarity === 'H' ? rowsOf[hIndex++] : vRows[vIndex++];
       const lane = laneTop[tp.polarity];
       const cy = tp.polarity === 'H' ? lane - 10 - row * 14 : lane + kLaneHeight + 10 + row * 14;

@@ -63,49 +63,61 @@ export class EngineClient {
     if (data.type === 'answer') {
       request.resolve(data.answer);
     } else {
-      // An engine that failed may be left in any state: the next request
-      // gets a fresh one.
+      // An engine that failed may be left in any state: the requests after
+      // this one go to a fresh one.
       request.reject(new Error(data.message));
-      this.end(new Error('the engine was started again'));
-      this.start();
+      this.restart();
     }
     return undefined;
   }
 
-  // Ends the worker, and every request still open fails with the error; a
-  // message it sent before it ended is not heard.
-  end(error) {
+  // Ends the worker; a message it sent before it ended is not heard.
+  terminate() {
     this.worker.onmessage = null;
     this.worker.onerror = null;
     this.worker.terminate();
-    for (const request of this.pending.values()) request.reject(error);
-    this.pending.clear();
     this.ready = false;
   }
 
+  // A fresh worker, and the requests still open sent to it again.
+  restart() {
+    this.terminate();
+    this.start();
+    for (const [id, { type, payload }] of this.pending) this.worker.postMessage({ id, type, payload });
+  }
+
   // An engine that cannot run is not started again on its own (it would
-  // fail again at once): the next request tries once more.
+  // fail again at once): every request open fails, and the next one tries
+  // once more.
   stop(message) {
-    this.end(new Error(`the engine ${message}`));
+    this.terminate();
+    const error = new Error(`the engine ${message}`);
+    for (const request of this.pending.values()) request.reject(error);
+    this.pending.clear();
     this.broken = true;
     this.onBroken(message);
   }
 
   // A request made while the engine starts waits in the worker's queue.
-  request(type, payload, transfer = []) {
+  request(type, payload) {
     if (this.broken) this.start();
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject });
-      this.worker.postMessage({ id, type, payload }, transfer);
+      this.pending.set(id, { type, payload, resolve, reject });
+      this.worker.postMessage({ id, type, payload });
     });
   }
 
-  // Ends whatever the engine is doing: its requests fail as cancelled.
-  cancel() {
-    const error = new Error('cancelled');
-    error.cancelled = true;
-    this.end(error);
-    this.start();
+  // Ends what the engine is doing for the requests of one type (an
+  // import): they fail as cancelled; the others are done by a fresh engine.
+  cancel(type) {
+    for (const [id, request] of this.pending) {
+      if (request.type !== type) continue;
+      const error = new Error('cancelled');
+      error.cancelled = true;
+      request.reject(error);
+      this.pending.delete(id);
+    }
+    this.restart();
   }
 }

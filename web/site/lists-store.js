@@ -10,7 +10,17 @@ function database() {
   opened ??= new Promise((resolve, reject) => {
     const request = indexedDB.open(kDatabase, 1);
     request.onupgradeneeded = () => request.result.createObjectStore(kStore, { keyPath: 'name' });
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      const db = request.result;
+      // A connection the browser closes (its data cleared, a newer page) is
+      // opened again by the next call.
+      db.onclose = () => { opened = null; };
+      db.onversionchange = () => {
+        db.close();
+        opened = null;
+      };
+      resolve(db);
+    };
     request.onerror = () => reject(request.error);
   }).catch((error) => {
     opened = null;  // tried again next time

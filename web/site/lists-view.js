@@ -3,7 +3,7 @@
 // started from them, as zembra-tp new starts one.
 import { download } from './files.js';
 import { keepList, keptLists, removeList } from './lists-store.js';
-import { plural } from './texts.js';
+import { plural, withoutProgramName } from './texts.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -64,7 +64,16 @@ export class ListsView {
           said.push(`'${file.name}' is not kept: ${result.error}`);
           continue;
         }
-        await keepList({ name: file.name, file, ...result, added: Date.now() });
+        // Every import reads them all, as the dialog reads its lists folder.
+        const others = this.lists.filter((list) => list.name !== file.name)
+          .reduce((bytes, list) => bytes + list.file.size, 0);
+        if (others + file.size > result.maxListsBytes) {
+          said.push(`'${file.name}' is not kept: the lists would hold more than ${
+            result.maxListsBytes >> 20} MiB together; remove one first.`);
+          continue;
+        }
+        await keepList({ name: file.name, file, ...result });
+        this.lists = await keptLists();
         said.push(`'${file.name}' is kept: ${describe(result)}.`);
       } catch (error) {
         said.push(`'${file.name}' is not kept: ${error.cancelled ? 'cancelled' : error.message}`);
@@ -122,17 +131,14 @@ export class ListsView {
     const east = (text) => parseFloat(text) * (text.endsWith('W') ? -1 : 1);
     const positions = [...byPosition.keys()].sort((a, b) => east(b) - east(a));
     const chosen = new Set([...document.querySelectorAll('#start-satellites input:checked')].map((i) => i.value));
-    $('start-satellites').replaceChildren(...positions.map((position, index) => {
+    $('start-satellites').replaceChildren(...positions.map((position) => {
       const { names, tps } = byPosition.get(position);
       const label = document.createElement('label');
       const box = document.createElement('input');
       box.type = 'checkbox';
       box.value = position;
       box.checked = chosen.has(position);
-      box.id = `start-sat-${index}`;
-      // Lists often start a name with its position ("19.2E Astra 1KR"): said once.
-      const shown = [...names].map((name) => (name.startsWith(`${position} `) ? name.slice(position.length + 1) : name));
-      label.append(box, ` ${position} ${shown.join(', ')} (${plural(tps, 'TP', 'TPs')} in the lists)`);
+      label.append(box, ` ${position} ${[...names].join(', ')} (${plural(tps, 'TP', 'TPs')} in the lists)`);
       return label;
     }));
     $('start').hidden = positions.length === 0;
@@ -161,12 +167,13 @@ export class ListsView {
     }
     // A name of the operator's, as a file name of this folder.
     const name = `${$('start-name').value.trim().replace(/[\\/]/g, '_').replace(/\.xlsx$/i, '') || 'channels'}.xlsx`;
-    say(`Writing '${name}'…`);
+    // Every satellite chosen, those the filter hides too.
+    say(`Writing '${name}' with ${satellites.join(', ')}…`);
     try {
       const { result, workbook } = await this.engine.request('new', {
         lists: this.forEngine(), satellites, lnb: this.lnbChoice(), name,
       });
-      const told = `${result.out}${result.err}`.replaceAll('zembra-tp: ', '').trim();
+      const told = withoutProgramName(`${result.out}${result.err}`);
       if (workbook) {
         download(workbook, name, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
         say(told);

@@ -5,10 +5,6 @@ import { drawBandPlan, findingsByRow, roveTps, svgFile } from './band-plan.js';
 import { baseName, download } from './files.js';
 import { plural } from './texts.js';
 
-// The kinds a finding on a satellite row is of.
-const satelliteKinds = new Set(['name-truncated', 'name-duplicate', 'satellite-without-tp',
-  'satellite-not-in-list', 'name-code-page', 'report']);
-
 // "13.00000000", as a number cell's text reads, is shown as 13.
 function longitudeShown(text) {
   return /^-?\d+(\.\d+)?$/.test(text) ? String(Number(text)) : text;
@@ -36,8 +32,16 @@ function planWidth(container) {
   return Math.round(Math.min(Math.max(container.clientWidth, 300), 1200));
 }
 
-export function showPlans(container, plan, findings, workbookName) {
+// findings: those the import's check lists; findingCount: all there were
+// (a check lists the first thousand of a kind).
+export function showPlans(container, plan, findings, findingCount, workbookName) {
   container.replaceChildren();
+  if (findings.length < findingCount) {
+    const note = document.createElement('p');
+    note.textContent = `The plans mark the ${plural(findings.length, 'finding', 'findings')} listed above; the other ${
+      findingCount - findings.length} are not marked.`;
+    container.append(note);
+  }
   const rows = findingsByRow(findings);
   const width = planWidth(container);
   plan.satellites.forEach((satellite, index) => {
@@ -49,8 +53,7 @@ export function showPlans(container, plan, findings, workbookName) {
     heading.textContent = title;
     const { svg, tps, marked } = drawBandPlan(satellite, rows, width, `Band plan of ${title}`);
     svg.setAttribute('aria-labelledby', heading.id);
-    const ownFindings = satellite.line === 0 ? []
-      : (rows.get(`${satellite.sheet}\n${satellite.line}`) ?? []).filter((f) => satelliteKinds.has(f.kind));
+    const ownFindings = satellite.line === 0 ? [] : rows.get(`${satellite.sheet}\n${satellite.line}`) ?? [];
     const summary = document.createElement('p');
     summary.textContent = satelliteSummary(satellite, marked, ownFindings);
     // The TP pointed at or moved to, for the eye (a screen reader reads the

@@ -1,13 +1,8 @@
 // TP files as zembra-tp shows them: one file's satellites and TPs and
 // everything wrong with it (show), or what changed between two (diff).
-import { plural } from './texts.js';
+import { plural, withoutProgramName } from './texts.js';
 
 const $ = (id) => document.getElementById(id);
-
-// What the engine said on its standard error, without the program's name.
-function told(err) {
-  return err.replaceAll('zembra-tp: ', '').trim();
-}
 
 function element(name, text, className) {
   const node = document.createElement(name);
@@ -47,14 +42,15 @@ function satellitesTable(shown) {
   return table;
 }
 
-function showOne(view, { out, err }, name) {
+function showOne(view, { status, out, err }, name) {
   const shown = out ? JSON.parse(out) : null;
   const heading = element('h3');
-  heading.tabIndex = -1;
   view.append(heading);
-  if (!shown || err) {  // no TP file, or none that can be read
+  // 2: it cannot be read; 1 with a reason: it is no TP file (1 alone: a TP
+  // file with findings).
+  if (!shown || status === 2 || (status === 1 && err)) {
     heading.textContent = `'${name}' cannot be shown`;
-    view.append(element('p', told(err) || `'${name}' is not a TP file.`, 'bad'));
+    view.append(element('p', withoutProgramName(err) || `'${name}' is not a TP file.`, 'bad'));
     return heading;
   }
   heading.textContent = `'${name}': ${plural(shown.satellites.length, 'satellite', 'satellites')}, ${
@@ -85,11 +81,10 @@ function showOne(view, { out, err }, name) {
 
 function showDiff(view, { status, out, err }, older, newer) {
   const heading = element('h3');
-  heading.tabIndex = -1;
   view.append(heading);
   if (status === 2) {
     heading.textContent = `'${older}' and '${newer}' cannot be compared`;
-    view.append(element('p', told(err), 'bad'));
+    view.append(element('p', withoutProgramName(err), 'bad'));
   } else if (status === 0) {
     heading.textContent = `'${older}' and '${newer}' hold the same satellites and TPs`;
   } else {
@@ -120,7 +115,6 @@ export class TpFileView {
       return;
     }
     this.files = files;
-    $('tp-swap').hidden = true;
     tell(`Reading ${files.map((f) => `'${f.name}'`).join(' and ')}…`);
     try {
       const answer = files.length === 1

@@ -44,20 +44,28 @@ function call(module, name, ...args) {
   }
 }
 
+// Where the engine finds a kept list: "lists/<name>", each path a line of
+// what it is given (a control character, which a file name may hold, is a
+// space there).
+function listName({ name }) {
+  return name.replace(/[\x00-\x1f\x7f]/g, ' ');
+}
+const listPaths = (lists) => lists.map((list) => `lists/${listName(list)}`).join('\n');
+
 // The operator's files are mounted read-only in a folder of their own and
 // read where they are, however large; nothing is copied. Messages and the
 // report name them as the operator knows them: the engine runs in that
-// folder. Kept lists are there as "lists/<name>".
+// folder, the kept lists in its "lists" folder.
 function withFiles(module, { files = [], lists = [], blobs = [] }, use) {
   const { FS } = module;
   FS.mkdirTree('/in');
   FS.mount(FS.filesystems.WORKERFS, {
     files,
-    blobs: [...blobs, ...lists.map(({ name, file }) => ({ name: `lists/${name}`, data: file }))],
+    blobs: [...blobs, ...lists.map((list) => ({ name: `lists/${listName(list)}`, data: list.file }))],
   }, '/in');
-  FS.chdir('/in');
   try {
-    return use(lists.map(({ name }) => `lists/${name}`).join('\n'));
+    FS.chdir('/in');
+    return use(listPaths(lists));
   } finally {
     FS.chdir('/');
     FS.unmount('/in');
@@ -77,7 +85,7 @@ const requests = {
     const tpFile = '/tp.bin';
     try {
       const result = withFiles(module, { files: [file], lists },
-        (listPaths) => call(module, 'open', file.name, tpFile, listPaths));
+        (paths) => call(module, 'open', file.name, tpFile, paths));
       const tp = result.written ? takeFile(module, tpFile) : null;
       // The report lives on in the page.
       const report = result.check?.report ? takeFile(module, result.check.report) : null;
@@ -106,12 +114,12 @@ const requests = {
   new(module, { lists, satellites, lnb, name }) {
     const { FS } = module;
     FS.mkdirTree('/new/lists');
-    FS.chdir('/new');
-    FS.mount(FS.filesystems.WORKERFS, { blobs: lists.map(({ name: n, file }) => ({ name: n, data: file })) },
-      '/new/lists');
+    FS.mount(FS.filesystems.WORKERFS, {
+      blobs: lists.map((list) => ({ name: listName(list), data: list.file })),
+    }, '/new/lists');
     try {
-      const result = call(module, 'new', lists.map((l) => `lists/${l.name}`).join('\n'),
-        satellites.join('\n'), lnb, name);
+      FS.chdir('/new');
+      const result = call(module, 'new', listPaths(lists), satellites.join('\n'), lnb, name);
       return { result, workbook: result.status === 0 ? takeFile(module, `/new/${name}`) : null };
     } finally {
       FS.chdir('/');

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { test } from 'node:test';
 import { makeLongWorkbook } from './long_workbook.mjs';
-import { download, importFile, nativeResults, openPage, site, siteAndBrowser } from './harness.mjs';
+import { download, importFile, native, nativeResults, openPage, site, siteAndBrowser } from './harness.mjs';
 
 const root = resolve(import.meta.dirname, '../..');
 const workbooks = ['tests/data', 'examples'].flatMap((folder) =>
@@ -98,7 +98,13 @@ test('a long import shows how far it is and can be cancelled', async () => {
   await page.setInputFiles('#workbook', big);
   await page.waitForFunction(() => /line \d+/.test(document.getElementById('progress-text').textContent),
     null, { timeout: 60000 });
+  // A TP file chosen meanwhile waits behind the import; the cancel ends the
+  // import alone, and the TP file is shown by the fresh engine.
+  const tpFile = join(folder, 'channels.bin');
+  assert.equal((await native(['build', join(root, 'examples/channels.xlsx'), '-o', tpFile])).status, 0);
+  await page.setInputFiles('#tp-files', tpFile);
   await page.click('#cancel');
+  await page.waitForFunction(() => /^'channels.bin': 6 satellites/.test(document.getElementById('tp-status').textContent));
   await page.waitForFunction(() => /cancelled/.test(document.getElementById('status').textContent));
   assert.equal(await page.isHidden('#busy'), true);
   // The engine that read it was ended, and a fresh one started.

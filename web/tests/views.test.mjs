@@ -26,40 +26,43 @@ function hotbird(page) {
   return page.locator('#plans-list article').filter({ has: page.locator('h4', { hasText: /^'Hotbird 13\.0E' at/ }) });
 }
 
-// Each marked TP of the page's plans: its row, what the plan says it is,
-// and the frequency its marker stands at on the plan's own axis.
-function markedTps(page) {
+// Each TP of the page's plans: its row, what the plan says it is, and, for
+// a marked one, the frequency its marker stands at on the plan's own axis.
+function planTps(page) {
   return page.evaluate(() => [...document.querySelectorAll('#plans-list svg')].flatMap((svg) => {
     const ticks = [...svg.querySelectorAll('text[text-anchor="middle"]')]
       .filter((t) => /^\d+$/.test(t.textContent) && !t.closest('.tp'))
       .map((t) => ({ x: Number(t.getAttribute('x')), mhz: Number(t.textContent) }));
     const [a, b] = [ticks[0], ticks.at(-1)];
     const mhzAt = (x) => a.mhz + ((x - a.x) / (b.x - a.x)) * (b.mhz - a.mhz);
-    return [...svg.querySelectorAll('.tp[data-finding]')].map((tp) => ({
+    return [...svg.querySelectorAll('.tp')].map((tp) => ({
       sheet: tp.dataset.sheet,
       line: Number(tp.dataset.line),
       frequency: Number(tp.dataset.frequency),
       polarity: tp.dataset.polarity,
-      kinds: tp.dataset.finding.split(' '),
-      at: mhzAt(Number(tp.querySelector('circle').getAttribute('cx'))),
+      kinds: tp.dataset.finding?.split(' ') ?? [],
+      at: tp.dataset.finding ? mhzAt(Number(tp.querySelector('circle').getAttribute('cx'))) : null,
       label: tp.getAttribute('aria-label'),
     }));
   }));
 }
 
+async function markedTps(page) {
+  return (await planTps(page)).filter((tp) => tp.kinds.length > 0);
+}
+
 test('the band plans mark each TP finding on its TP, and a clean workbook none', async () => {
   const page = await openPage(context, shared.server.origin);
   await importFile(page, mistakes);
-  const marked = await markedTps(page);
+  const tps = await planTps(page);
+  const marked = tps.filter((tp) => tp.kinds.length > 0);
   const { json } = await nativeResults(mistakes);
-  const tpKinds = new Set(['number-read-in-part', 'tp-duplicate', 'tp-conflict', 'tuning',
-    'tp-not-in-list', 'polarisation-differs', 'symbol-rate-differs']);
-  // Every TP finding is on a marked TP of its row.
-  const expected = json.findings.filter((f) => tpKinds.has(f.kind));
-  for (const f of expected) {
-    const tp = marked.find((m) => m.sheet === f.sheet && m.line === f.line);
-    assert.ok(tp, `${f.kind} at line ${f.line} of '${f.sheet}' is not marked`);
-    assert.ok(tp.kinds.includes(f.kind), `${f.kind}: ${tp.kinds}`);
+  // Every finding on a TP's row is marked on that TP, with its message.
+  const onTps = json.findings.filter((f) => tps.some((tp) => tp.sheet === f.sheet && tp.line === f.line));
+  assert.ok(onTps.length >= 8, `${onTps.length} findings on TP rows`);
+  for (const f of onTps) {
+    const tp = tps.find((m) => m.sheet === f.sheet && m.line === f.line);
+    assert.ok(tp.kinds.includes(f.kind), `${f.kind} at line ${f.line} of '${f.sheet}': ${tp.kinds}`);
     assert.ok(tp.label.includes(f.message), tp.label);
   }
   // A finding of a group of rows (TPs past the 20th, TPs above the first
