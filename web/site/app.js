@@ -4,7 +4,7 @@
 import { EngineClient } from './engine-client.js';
 import { baseName, download, kindOfFile } from './files.js';
 import { ListsView } from './lists-view.js';
-import { plural } from './texts.js';
+import { plural, withoutProgramName } from './texts.js';
 
 const $ = (id) => document.getElementById(id);
 const input = $('workbook');
@@ -159,7 +159,7 @@ function showResult(name, { result, tp, report }) {
 
   if (!check) {  // the lists could not be read
     $('result-heading').textContent = `'${name}' was not checked`;
-    $('summary').textContent = result.errors;
+    $('summary').textContent = withoutProgramName(result.errors);
   } else if (check.imported) {
     $('result-heading').textContent = `'${name}' is imported`;
     $('summary').textContent = result.summary + (result.written ? '' : `; the TP file could not be made: ${result.writeError}`);
@@ -194,7 +194,7 @@ async function openWorkbook(file) {
   say(`Reading '${file.name}'…`);
   performance.mark('import-start');
   try {
-    showResult(file.name, await engine.request('open', { file, lists: lists.forEngine() }));
+    showResult(file.name, await engine.request('open', { file, lists: await lists.forEngine() }));
   } catch (error) {
     if (error.cancelled) say(`The import of '${file.name}' was cancelled.`, 'done');
     else say(`'${file.name}' could not be read: ${error.message}`, 'done');
@@ -247,8 +247,9 @@ document.addEventListener('drop', (event) => {
   document.body.classList.remove('dragging');
   const files = [...event.dataTransfer.files];
   const of = (kind) => files.filter((file) => kindOfFile(file.name) === kind);
-  const workbook = of('workbook')[0];
-  if (workbook && !importing && (engine.ready || engine.broken)) openWorkbook(workbook);
   if (of('tp-file').length) openTpFiles(of('tp-file'));
-  if (of('list').length) lists.add(of('list'));
+  // Lists dropped with a workbook check it: they are kept first.
+  const listsKept = of('list').length ? lists.add(of('list')) : Promise.resolve();
+  const workbook = of('workbook')[0];
+  if (workbook && !importing && (engine.ready || engine.broken)) listsKept.then(() => openWorkbook(workbook));
 });

@@ -102,26 +102,37 @@ function stacking(tps) {
   return place.map(({ key, index }) => ({ index, of: seen.get(key) }));
 }
 
+// The band a plan shows: the LNB's, or else the receiver's range that takes
+// most of the TPs, widened to the TPs near it. A TP far from it (a typing
+// mistake, most often) is drawn at the plan's edge with its frequency,
+// rather than squeezing every other TP into a sliver.
 function domain(satellite, tps) {
-  let low = Infinity;
-  let high = -Infinity;
-  const take = (a, b) => {
-    low = Math.min(low, a);
-    high = Math.max(high, b);
-  };
-  for (const tp of tps) take(tp.low, tp.high);
-  if (satellite.lnb) take(satellite.lnb.low, satellite.lnb.high);
-  if (low > high) for (const [a, b] of satellite.receiver) take(a, b);
-  if (low > high) take(10700, 12750);
+  const inside = (tp, [a, b]) => tp.frequency >= a && tp.frequency <= b;
+  let core = satellite.lnb ? [satellite.lnb.low, satellite.lnb.high] : null;
+  if (!core && tps.length) {
+    const count = (range) => tps.filter((tp) => inside(tp, range)).length;
+    const best = [...satellite.receiver].sort((a, b) => count(b) - count(a))[0];
+    core = best && count(best) > 0 ? best
+      : [Math.min(...tps.map((tp) => tp.low)), Math.max(...tps.map((tp) => tp.high))];
+  }
+  core ??= satellite.receiver[0] ?? [10700, 12750];
+  const margin = Math.max(40, (core[1] - core[0]) / 4);
+  const near = [core[0] - margin, core[1] + margin];
+  let [low, high] = core;
+  for (const tp of tps) {
+    if (!inside(tp, near)) continue;
+    low = Math.min(low, tp.low);
+    high = Math.max(high, tp.high);
+  }
   const pad = Math.max(20, (high - low) * 0.02);
   return [low - pad, high + pad];
 }
 
 // Places each marker in the first row where it does not cover another.
-function markerRows(marked, x) {
+function markerRows(marked, tpX) {
   const rows = [];
   return marked.map((tp) => {
-    const at = x(tp.frequency);
+    const at = tpX(tp);
     let row = rows.findIndex((taken) => taken.every((other) => Math.abs(other - at) >= 16));
     if (row < 0) row = rows.push([]) - 1;
     rows[row].push(at);
@@ -148,17 +159,18 @@ function wrapWords(text, width) {
 // What the legend explains, each with its swatch.
 function legendItems(satellite, anyMarked) {
   const items = [
-    { text: 'TP, as wide as its symbol rate', swatch: { fill: '#6d9eeb', stroke: '#1b1b1b' } },
-    { text: 'not written', swatch: { fill: '#ffffff', stroke: '#1b1b1b', 'stroke-dasharray': '3 2' } },
-    { text: "receiver's range", swatch: { fill: '#e6e6e6', stroke: 'none' } },
+    { text: 'TP (H, V), as wide as its symbol rate',
+      swatches: [{ fill: '#6d9eeb', stroke: '#1b1b1b' }, { fill: '#93c47d', stroke: '#1b1b1b' }] },
+    { text: 'not written', swatches: [{ fill: '#ffffff', stroke: '#1b1b1b', 'stroke-dasharray': '3 2' }] },
+    { text: "receiver's range", swatches: [{ fill: '#e6e6e6', stroke: 'none' }] },
   ];
   if (satellite.lnb) {
     items.push({ text: `LNB's band, ${satellite.lnb.low}–${satellite.lnb.high} MHz`,
-      swatch: { fill: 'none', stroke: '#0b5394', 'stroke-dasharray': '6 3' } });
+      swatches: [{ fill: 'none', stroke: '#0b5394', 'stroke-dasharray': '6 3' }] });
   }
   if (anyMarked) {
     items.push({ text: 'a finding, numbered below',
-      swatch: { fill: '#ffffff', stroke: '#a50e0e', 'stroke-width': 2 } });
+      swatches: [{ fill: '#ffffff', stroke: '#a50e0e', 'stroke-width': 2 }] });
   }
   return items;
 }
@@ -168,7 +180,7 @@ function wrap(items, width) {
   const lines = [[]];
   let used = 0;
   for (const item of items) {
-    const size = item.text.length * kLetter + 22;
+    const size = item.text.length * kLetter + item.swatches.length * 13 + 10;
     if (used + size > width && lines.at(-1).length > 0) {
       lines.push([]);
       used = 0;
@@ -188,10 +200,13 @@ export function drawBandPlan(satellite, rows, width, title) {
   const span = width - kLeft - kRight;
   const x = (mhz) => kLeft + ((mhz - low) / (high - low)) * span;
   const clipX = (mhz) => Math.min(Math.max(x(mhz), kLeft), width - kRight);
+  // Where a TP is drawn: at its frequency, or at the edge it lies beyond.
+  for (const tp of tps) tp.beyond = tp.frequency < low ? 'low' : tp.frequency > high ? 'high' : '';
+  const tpX = (tp) => (tp.beyond ? clipX(tp.frequency) + (tp.beyond === 'low' ? 3 : -3) : x(tp.frequency));
 
   const marked = tps.filter((tp) => tp.problems.length > 0);
-  const rowsOf = markerRows(marked.filter((tp) => tp.polarity === 'H'), x);
-  const vRows = markerRows(marked.filter((tp) => tp.polarity === 'V'), x);
+  const rowsOf = markerRows(marked.filter((tp) => tp.polarity === 'H'), tpX);
+  const vRows = markerRows(marked.filter((tp) => tp.polarity === 'V'), tpX);
   const topRows = Math.max(0, ...rowsOf) + 1;
   const shift = marked.some((tp) => tp.polarity === 'H') ? (topRows - 1) * 14 : 0;
   const bottomRows = vRows.length ? Math.max(...vRows) + 1 : 0;
@@ -245,11 +260,18 @@ export function drawBandPlan(satellite, rows, width, title) {
     const { index, of } = stacked[k];
     const height = kLaneHeight / of;
     const y = laneTop[tp.polarity] + index * height;
-    const left = x(tp.low);
-    const w = Math.max(2, x(tp.high) - left);
+    const left = tp.beyond ? tpX(tp) - 2 : x(tp.low);
+    const w = tp.beyond ? 4 : Math.max(2, x(tp.high) - left);
     const written = tp.kept === 'written';
     const group = element('g', { role: 'img', tabindex: -1, class: 'tp', 'data-frequency': tp.frequency,
       'data-polarity': tp.polarity, 'data-line': tp.line, 'data-sheet': tp.sheet });
+    if (tp.beyond) {
+      group.dataset.beyond = tp.beyond;
+      const low = tp.beyond === 'low';
+      group.append(element('text', {
+        x: tpX(tp) + (low ? 5 : -5), y: y + height / 2 + 3, 'font-size': 9, 'text-anchor': low ? 'start' : 'end',
+      }, low ? `◀ ${tp.frequency}` : `${tp.frequency} ▶`));
+    }
     group.append(element('rect', {
       x: left, y, width: w, height,
       fill: written ? (tp.polarity === 'H' ? '#6d9eeb' : '#93c47d') : '#ffffff',
@@ -258,13 +280,13 @@ export function drawBandPlan(satellite, rows, width, title) {
       'stroke-width': tp.problems.length ? 2 : 0.75,
       'stroke-dasharray': written ? 'none' : '3 2',
     }));
-    let label = tpLabel(tp);
+    let label = tpLabel(tp) + (tp.beyond ? ', beyond the end of this plan' : '');
     if (tp.problems.length) {
       number += 1;
       const row = tp.polarity === 'H' ? rowsOf[hIndex++] : vRows[vIndex++];
       const lane = laneTop[tp.polarity];
       const cy = tp.polarity === 'H' ? lane - 10 - row * 14 : lane + kLaneHeight + 10 + row * 14;
-      const cx = x(tp.frequency);
+      const cx = tpX(tp);
       group.dataset.finding = [...new Set(tp.problems.map((p) => p.kind))].join(' ');
       group.append(element('circle', { cx, cy, r: 7, fill: '#ffffff', stroke: '#a50e0e', 'stroke-width': 1.5 }));
       group.append(element('text', { x: cx, y: cy + 3.5, 'text-anchor': 'middle', 'font-size': 9, 'font-weight': 'bold' },
@@ -285,16 +307,16 @@ export function drawBandPlan(satellite, rows, width, title) {
     svg.append(element('line', { x1: x(value), x2: x(value), y1: axisY, y2: axisY + 4, stroke: '#1b1b1b' }));
     svg.append(element('text', { x: x(value), y: axisY + 15, 'text-anchor': 'middle' }, String(value)));
   }
-  svg.append(element('text', { x: width - kRight, y: axisY - 3, 'text-anchor': 'end', fill: '#4a4a4a' }, 'MHz'));
+  svg.append(element('text', { x: 2, y: axisY - 2, fill: '#4a4a4a', 'font-size': 9 }, 'MHz'));
 
   // The legend, then the key of the numbers.
   let y = axisY + 32;
   for (const line of legend) {
     let at = kLeft;
-    for (const { text, swatch } of line) {
-      svg.append(element('rect', { x: at, y: y - 9, width: 12, height: 10, ...swatch }));
-      svg.append(element('text', { x: at + 16, y }, text));
-      at += text.length * kLetter + 22;
+    for (const { text, swatches } of line) {
+      swatches.forEach((swatch, k) => svg.append(element('rect', { x: at + k * 13, y: y - 9, width: 12, height: 10, ...swatch })));
+      svg.append(element('text', { x: at + swatches.length * 13 + 4, y }, text));
+      at += text.length * kLetter + swatches.length * 13 + 10;
     }
     y += kLine;
   }
@@ -324,7 +346,19 @@ export function roveTps(drawn, onFocus) {
   });
 }
 
-// The plan as an .svg file of its own.
+// The plan as an .svg file of its own: its title written above it, and
+// nothing that points into the page.
 export function svgFile(svg) {
-  return `<?xml version="1.0" encoding="UTF-8"?>\n${new XMLSerializer().serializeToString(svg)}\n`;
+  const file = svg.cloneNode(true);
+  file.removeAttribute('aria-labelledby');
+  file.removeAttribute('class');
+  const [, , width, height] = file.getAttribute('viewBox').split(' ').map(Number);
+  const body = element('g', { transform: 'translate(0 20)' });
+  body.append(...[...file.childNodes].filter((node) => node.nodeName !== 'title'));
+  file.append(element('text', { x: 4, y: 14, 'font-weight': 'bold', 'font-size': 12 },
+    file.querySelector('title').textContent), body);
+  for (const [name, value] of [['viewBox', `0 0 ${width} ${height + 20}`], ['height', height + 20]])
+    file.setAttribute(name, String(value));
+  for (const node of file.querySelectorAll('[tabindex]')) node.removeAttribute('tabindex');
+  return `<?xml version="1.0" encoding="UTF-8"?>\n${new XMLSerializer().serializeToString(file)}\n`;
 }

@@ -32,14 +32,17 @@ export class ListsView {
       $('start-los').hidden = $('start-lnb').value !== 'other';
     });
     $('start-filter').addEventListener('input', () => this.filter());
+    $('remove-lists').addEventListener('click', () => this.remove(this.lists.map((list) => list.name)));
   }
 
   say(text) {
     $('lists-status').textContent = text;
   }
 
-  // The lists as the engine takes them: { name, file }.
-  forEngine() {
+  // The lists as the engine takes them: { name, file }; read afresh, for
+  // another tab of the page may have changed them.
+  async forEngine() {
+    await this.load();
     return this.lists.map(({ name, file }) => ({ name, file }));
   }
 
@@ -56,42 +59,49 @@ export class ListsView {
   // Each file is read by the engine first: one it cannot use is named with
   // why and not kept.
   async add(files) {
-    const said = [];
+    const kept = [];
+    const refused = [];
     for (const file of files) {
       try {
         const { result } = await this.engine.request('list', { file });
         if (result.error) {
-          said.push(`'${file.name}' is not kept: ${result.error}`);
+          refused.push(`Not kept: ${result.error}`);  // the reason names the file
           continue;
         }
         // Every import reads them all, as the dialog reads its lists folder.
         const others = this.lists.filter((list) => list.name !== file.name)
           .reduce((bytes, list) => bytes + list.file.size, 0);
         if (others + file.size > result.maxListsBytes) {
-          said.push(`'${file.name}' is not kept: the lists would hold more than ${
+          refused.push(`'${file.name}' is not kept: the lists would hold more than ${
             result.maxListsBytes >> 20} MiB together; remove one first.`);
           continue;
         }
         await keepList({ name: file.name, file, ...result });
         this.lists = await keptLists();
-        said.push(`'${file.name}' is kept: ${describe(result)}.`);
+        kept.push(`'${file.name}' is kept: ${describe(result)}.`);
       } catch (error) {
-        said.push(`'${file.name}' is not kept: ${error.cancelled ? 'cancelled' : error.message}`);
+        refused.push(`'${file.name}' is not kept: ${error.cancelled ? 'cancelled' : error.message}`);
       }
     }
     await this.load();
-    this.say(said.join(' '));
+    // Many lists added at once are counted; each one refused is told.
+    const told = kept.length > 1 ? [`${plural(kept.length, 'list is', 'lists are')} kept.`] : kept;
+    this.say([...told, ...refused].join(' '));
   }
 
-  async remove(name) {
+  // The focus goes to the next list's button, else to the file input.
+  async remove(names) {
+    const buttons = [...document.querySelectorAll('#kept-lists button')];
+    const at = buttons.findIndex((button) => button.dataset.name === names[0]);
     try {
-      await removeList(name);
-      this.say(`'${name}' is removed.`);
+      for (const name of names) await removeList(name);
+      this.say(names.length === 1 ? `'${names[0]}' is removed.` : 'Every list is removed.');
     } catch (error) {
-      this.say(`'${name}' could not be removed: ${error.message}`);
+      this.say(`A list could not be removed: ${error.message}`);
     }
     await this.load();
-    $('list-files').focus();
+    const left = [...document.querySelectorAll('#kept-lists button')];
+    (left[Math.min(at, left.length - 1)] ?? $('list-files')).focus();
   }
 
   render() {
@@ -104,12 +114,14 @@ export class ListsView {
       remove.className = 'quiet';
       remove.textContent = 'Remove';
       remove.setAttribute('aria-label', `Remove ${list.name}`);
-      remove.addEventListener('click', () => this.remove(list.name));
+      remove.dataset.name = list.name;
+      remove.addEventListener('click', () => this.remove([list.name]));
       item.append(text, remove);
       return item;
     });
     $('kept-lists').replaceChildren(...items);
     $('lists-none').hidden = this.lists.length > 0;
+    $('remove-lists').hidden = this.lists.length < 2;
     $('lists-used').textContent = this.lists.length
       ? `Each workbook opened is checked against ${plural(this.lists.length, 'list', 'lists')}.`
       : '';
@@ -171,7 +183,7 @@ export class ListsView {
     say(`Writing '${name}' with ${satellites.join(', ')}…`);
     try {
       const { result, workbook } = await this.engine.request('new', {
-        lists: this.forEngine(), satellites, lnb: this.lnbChoice(), name,
+        lists: await this.forEngine(), satellites, lnb: this.lnbChoice(), name,
       });
       const told = withoutProgramName(`${result.out}${result.err}`);
       if (workbook) {

@@ -36,6 +36,11 @@ function planWidth(container) {
 // (a check lists the first thousand of a kind).
 export function showPlans(container, plan, findings, findingCount, workbookName) {
   container.replaceChildren();
+  if (findings.some((f) => f.kind === 'capacity')) {
+    const note = document.createElement('p');
+    note.textContent = 'The rows the full TP file left unread (see the capacity findings) are not drawn.';
+    container.append(note);
+  }
   if (findings.length < findingCount) {
     const note = document.createElement('p');
     note.textContent = `The plans mark the ${plural(findings.length, 'finding', 'findings')} listed above; the other ${

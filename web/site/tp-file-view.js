@@ -34,7 +34,7 @@ function satellitesTable(shown) {
     number.scope = 'row';
     // Each TP whole on a line: "10714 H 22000", never broken inside.
     const tps = element('td', satellite.tps.length ? undefined : 'none', 'tps');
-    satellite.tps.forEach((tp, k) => tps.append(element('span', tpText(tp) + (k + 1 < satellite.tps.length ? ', ' : ''))));
+    satellite.tps.forEach((tp, k) => tps.append(...(k ? [', '] : []), element('span', tpText(tp))));
     row.append(number, element('td', satellite.name), element('td', `${satellite.localFre1}/${satellite.localFre2}`), tps);
     body.append(row);
   });
@@ -111,6 +111,7 @@ export class TpFileView {
     };
     if (files.length === 0) return;
     if (files.length > 2) {
+      $('tp-swap').hidden = true;
       tell(`Choose one TP file to see it, or two to compare them; not ${files.length}.`, 'bad');
       return;
     }
@@ -121,9 +122,12 @@ export class TpFileView {
         ? await this.engine.request('show', { file: files[0] })
         : await this.engine.request('diff', { older: files[0], newer: files[1] });
       view.replaceChildren();
+      // Two files of one name (from two folders) are the first and the second.
+      const [first, second] = files.map((file) => file.name);
       const heading = files.length === 1
-        ? showOne(view, answer.result, files[0].name)
-        : showDiff(view, answer.result, files[0].name, files[1].name);
+        ? showOne(view, answer.result, first)
+        : showDiff(view, answer.result, ...(first === second
+          ? [`${first} (the first)`, `${second} (the second)`] : [first, second]));
       $('tp-swap').hidden = files.length === 1;
       status.textContent = heading.textContent;
     } catch (error) {

@@ -41,6 +41,7 @@ function planTps(page) {
       frequency: Number(tp.dataset.frequency),
       polarity: tp.dataset.polarity,
       kinds: tp.dataset.finding?.split(' ') ?? [],
+      beyond: tp.dataset.beyond ?? '',
       at: tp.dataset.finding ? mhzAt(Number(tp.querySelector('circle').getAttribute('cx'))) : null,
       label: tp.getAttribute('aria-label'),
     }));
@@ -83,8 +84,15 @@ test('the band plans mark each TP finding on its TP, and a clean workbook none',
     assert.ok(found.has(`${m.sheet}:${m.line}`) || m.kinds.some((k) => ['tp-limit', 'tp-without-satellite'].includes(k)),
       `${m.frequency} ${m.polarity} at line ${m.line} is marked: ${m.kinds}`);
   }
-  // Where they lie: each marker stands at its TP's frequency on the axis.
-  for (const m of marked) assert.ok(Math.abs(m.at - m.frequency) < 1, `${m.frequency} drawn at ${m.at}`);
+  // Where they lie: each marker stands at its TP's frequency on the axis,
+  // or at the end of the axis that a TP far off its band lies beyond.
+  for (const m of marked) {
+    if (m.beyond === 'low') assert.ok(m.frequency < m.at, `${m.frequency} beyond ${m.at}`);
+    else if (m.beyond === 'high') assert.ok(m.frequency > m.at, `${m.frequency} beyond ${m.at}`);
+    else assert.ok(Math.abs(m.at - m.frequency) < 1, `${m.frequency} drawn at ${m.at}`);
+  }
+  assert.deepEqual(marked.filter((m) => m.beyond).map((m) => `${m.frequency} ${m.beyond}`),
+    ['3706 low', '3840 low', '12380 high']);
   const conflict = marked.find((m) => m.kinds.includes('tp-conflict'));
   assert.deepEqual([conflict.frequency, conflict.polarity], [10719, 'V']);
   const at = (kind) => marked.filter((m) => m.kinds.includes(kind)).map((m) => `${m.frequency} ${m.polarity}`);
@@ -141,16 +149,18 @@ async function addLists(page, files) {
 test('kept lists: named with their counts, kept over a reload, used by the next import, removed', async () => {
   const lists = await shared.browser.newContext({ acceptDownloads: true });
   const page = await openPage(lists, shared.server.origin);
-  const said = await addLists(page, [join(listsFolder, 'satellites.xml'), join(listsFolder, 'Hotbird-13.0E.conf')]);
-  assert.match(said, /'satellites.xml' is kept: 4 satellites, 7 TPs/);
-  assert.match(said, /'Hotbird-13.0E.conf' is kept: 1 satellite, \d+ TPs/);
+  assert.equal(await addLists(page, [join(listsFolder, 'satellites.xml')]), "'satellites.xml' is kept: 4 satellites, 7 TPs.");
+  assert.equal(await addLists(page, [join(listsFolder, 'satellites.xml'), join(listsFolder, 'Hotbird-13.0E.conf')]),
+    '2 lists are kept.');
+  assert.deepEqual(await keptNames(page), ['Hotbird-13.0E.conf: 1 satellite, 2 TPs', 'satellites.xml: 4 satellites, 7 TPs']);
   // A damaged list is named with why, as zembra-tp names it, and changes nothing.
   const folder = mkdtempSync(join(tmpdir(), 'zembra-web-lists-'));
   writeFileSync(join(folder, 'broken.xml'), '<?xml version="1.0"?><satellites><sat name="x" position="192"><transponder');
   const why = (await native(['check', mistakes, '--against', 'broken.xml'], folder));
   assert.equal(why.status, 2);
   const broken = await addLists(page, [join(folder, 'broken.xml')]);
-  assert.match(broken, /^'broken.xml' is not kept: 'broken.xml'/);
+  assert.match(broken, /^Not kept: 'broken.xml'/);
+  assert.ok(why.stderr.includes(broken.slice('Not kept: '.length)), why.stderr);
   assert.deepEqual((await keptNames(page)).map((n) => n.split(':')[0]), ['Hotbird-13.0E.conf', 'satellites.xml']);
 
   await page.reload();
