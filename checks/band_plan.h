@@ -40,8 +40,8 @@ struct PlannedSatellite {
 };
 
 // The plans hold at most kMaxSatellites satellite rows and kMaxTps TP rows
-// in all, so that a page draws them at once; the rows past them are counted
-// (a TP file holds about a hundred satellites, and 20 TPs each).
+// in all, so that a page draws them at once; the rows past them are counted.
+// (A TP file holds at most about a hundred satellites, or about 500 TPs.)
 class BandPlanCollector : public ImportObserver {
  public:
   static constexpr std::size_t kMaxSatellites = 200;

@@ -2,10 +2,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -157,9 +160,8 @@ EMSCRIPTEN_KEEPALIVE char* zembra_list(const char* path) {
     // "19.2E Astra 1KR" is "Astra 1KR" at 19.2E.
     const std::string_view rest = reference::SplitPosition(s.name, s.position).rest;
     satellites +=
-        std::string(satellites.size() > 1 ? ", " : "") + "{\"name\": " +
-        zembra_cli::JsonString(std::string(rest.empty() ? std::string_view(s.name) : rest)) +
-        ", \"longitude\": " +
+        std::string(satellites.size() > 1 ? ", " : "") +
+        "{\"name\": " + zembra_cli::JsonString(std::string(rest)) + ", \"longitude\": " +
         (position ? zembra_cli::JsonString(reference::LongitudeText(*position)) : "null") +
         ", \"tps\": " + std::to_string(s.tps.size()) + "}";
   }
@@ -169,11 +171,16 @@ EMSCRIPTEN_KEEPALIVE char* zembra_list(const char* path) {
                "{\"line\": " + std::to_string(entry.line) +
                ", \"reason\": " + zembra_cli::JsonString(entry.reason) + "}";
   }
-  return Returned(
-      "{\"error\": null, \"maxListsBytes\": " + std::to_string(reference::kMaxListsBytes) +
-      ", \"tps\": " + std::to_string(tps) + ", \"satellites\": " + satellites +
-      "], \"skippedCount\": " + std::to_string(list.skippedCount) + ", \"skipped\": " + skipped +
-      "]}");
+  // What the list counts towards the bound of the lists together, as the
+  // dialog counts the files of its lists folder.
+  std::error_code ec;
+  const std::uint64_t bytes = std::filesystem::file_size(platform::NativePath(path), ec);
+  return Returned("{\"error\": null, \"bytesCounted\": " +
+                  std::to_string(std::max(ec ? 0 : bytes, reference::kListFileMinimum)) +
+                  ", \"maxListsBytes\": " + std::to_string(reference::kMaxListsBytes) +
+                  ", \"tps\": " + std::to_string(tps) + ", \"satellites\": " + satellites +
+                  "], \"skippedCount\": " + std::to_string(list.skippedCount) +
+                  ", \"skipped\": " + skipped + "]}");
 }
 
 }  // extern "C"

@@ -14,10 +14,11 @@ extern "C" {
 char* zembra_open(const char* workbook, const char* tpFile, const char* lists);
 
 // One TP list as the page keeps it: {"error": why it cannot be used, or
-// null, "satellites": [{"name" (without the position it may carry),
+// null, "satellites": [{"name" (without the position it may carry; empty
+// when it is only that),
 // "longitude" ("19.2E", or null), "tps"}], "tps", "skippedCount", "skipped":
-// [{"line", "reason"}], "maxListsBytes": how much the lists may hold
-// together, as the dialog reads them}.
+// [{"line", "reason"}], "bytesCounted" and "maxListsBytes": what the list
+// counts, and what the lists may count together, as the dialog reads them}.
 char* zembra_list(const char* path);
 
 // show --json and diff of TP files, and new: {"status", "out", "err"}

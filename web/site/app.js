@@ -183,9 +183,11 @@ function showResult(name, { result, tp, report }) {
 }
 
 async function openWorkbook(file) {
-  if (!file) return;
+  if (!file || importing) return;  // one import at a time
   importing = true;
   input.disabled = true;
+  // Read before the import can be cancelled: a cancel cancels a request.
+  const kept = await lists.forEngine();
   $('busy').hidden = false;
   $('progress-text').textContent = '';
   $('result').hidden = true;  // nothing of the last workbook while this one is read
@@ -194,7 +196,7 @@ async function openWorkbook(file) {
   say(`Reading '${file.name}'…`);
   performance.mark('import-start');
   try {
-    showResult(file.name, await engine.request('open', { file, lists: await lists.forEngine() }));
+    showResult(file.name, await engine.request('open', { file, lists: kept }));
   } catch (error) {
     if (error.cancelled) say(`The import of '${file.name}' was cancelled.`, 'done');
     else say(`'${file.name}' could not be read: ${error.message}`, 'done');
@@ -251,5 +253,5 @@ document.addEventListener('drop', (event) => {
   // Lists dropped with a workbook check it: they are kept first.
   const listsKept = of('list').length ? lists.add(of('list')) : Promise.resolve();
   const workbook = of('workbook')[0];
-  if (workbook && !importing && (engine.ready || engine.broken)) listsKept.then(() => openWorkbook(workbook));
+  if (workbook && (engine.ready || engine.broken)) listsKept.then(() => openWorkbook(workbook));
 });

@@ -91,10 +91,12 @@ function planTps(satellite, rows) {
 
 // TPs given more than once at a frequency and polarity are drawn one above
 // the other in their lane: which of them each is, and how many there are.
+// (Called once each TP knows whether it lies beyond the plan.)
 function stacking(tps) {
   const seen = new Map();
   const place = tps.map((tp) => {
-    const key = `${tp.frequency} ${tp.polarity}`;
+    // Those beyond an end of the plan are drawn there, one above the other too.
+    const key = `${tp.beyond || tp.frequency} ${tp.polarity}`;
     const index = seen.get(key) ?? 0;
     seen.set(key, index + 1);
     return { key, index };
@@ -108,14 +110,14 @@ function stacking(tps) {
 // rather than squeezing every other TP into a sliver.
 function domain(satellite, tps) {
   const inside = (tp, [a, b]) => tp.frequency >= a && tp.frequency <= b;
-  let core = satellite.lnb ? [satellite.lnb.low, satellite.lnb.high] : null;
-  if (!core && tps.length) {
-    const count = (range) => tps.filter((tp) => inside(tp, range)).length;
-    const best = [...satellite.receiver].sort((a, b) => count(b) - count(a))[0];
-    core = best && count(best) > 0 ? best
-      : [Math.min(...tps.map((tp) => tp.low)), Math.max(...tps.map((tp) => tp.high))];
-  }
-  core ??= satellite.receiver[0] ?? [10700, 12750];
+  const count = (range) => tps.filter((tp) => inside(tp, range)).length;
+  const lnb = satellite.lnb ? [satellite.lnb.low, satellite.lnb.high] : null;
+  const best = [...satellite.receiver].sort((a, b) => count(b) - count(a))[0];
+  // The LNB's band or the receiver's range that holds TPs, else the TPs'
+  // own; with no TP, the LNB's band or the receiver's range.
+  let core = [lnb, best].find((range) => range && count(range) > 0);
+  if (!core && tps.length) core = [Math.min(...tps.map((tp) => tp.low)), Math.max(...tps.map((tp) => tp.high))];
+  core ??= lnb ?? best ?? [10700, 12750];
   const margin = Math.max(40, (core[1] - core[0]) / 4);
   const near = [core[0] - margin, core[1] + margin];
   let [low, high] = core;
@@ -175,12 +177,17 @@ function legendItems(satellite, anyMarked) {
   return items;
 }
 
+// The units a legend item takes: its swatches, then its text.
+function itemWidth({ text, swatches }) {
+  return swatches.length * 13 + 4 + text.length * kLetter + 6;
+}
+
 // The legend as lines of at most `width` units.
 function wrap(items, width) {
   const lines = [[]];
   let used = 0;
   for (const item of items) {
-    const size = item.text.length * kLetter + item.swatches.length * 13 + 10;
+    const size = itemWidth(item);
     if (used + size > width && lines.at(-1).length > 0) {
       lines.push([]);
       used = 0;
@@ -307,16 +314,17 @@ export function drawBandPlan(satellite, rows, width, title) {
     svg.append(element('line', { x1: x(value), x2: x(value), y1: axisY, y2: axisY + 4, stroke: '#1b1b1b' }));
     svg.append(element('text', { x: x(value), y: axisY + 15, 'text-anchor': 'middle' }, String(value)));
   }
-  svg.append(element('text', { x: 2, y: axisY - 2, fill: '#4a4a4a', 'font-size': 9 }, 'MHz'));
+  // Under the first tick label, in the margin: clear of the TPs' markers.
+  svg.append(element('text', { x: 2, y: axisY + 26, fill: '#4a4a4a', 'font-size': 9 }, 'MHz'));
 
   // The legend, then the key of the numbers.
   let y = axisY + 32;
   for (const line of legend) {
     let at = kLeft;
-    for (const { text, swatches } of line) {
-      swatches.forEach((swatch, k) => svg.append(element('rect', { x: at + k * 13, y: y - 9, width: 12, height: 10, ...swatch })));
-      svg.append(element('text', { x: at + swatches.length * 13 + 4, y }, text));
-      at += text.length * kLetter + swatches.length * 13 + 10;
+    for (const item of line) {
+      item.swatches.forEach((swatch, k) => svg.append(element('rect', { x: at + k * 13, y: y - 9, width: 12, height: 10, ...swatch })));
+      svg.append(element('text', { x: at + item.swatches.length * 13 + 4, y }, item.text));
+      at += itemWidth(item);
     }
     y += kLine;
   }

@@ -62,25 +62,35 @@ export class ListsView {
     const kept = [];
     const refused = [];
     for (const file of files) {
+      // Kept under a name the engine takes as one path of its list of lists
+      // (a file name may hold a line break).
+      const name = file.name.replace(/[\x00-\x1f\x7f]/g, ' ');
+      let result;
       try {
-        const { result } = await this.engine.request('list', { file });
-        if (result.error) {
-          refused.push(`Not kept: ${result.error}`);  // the reason names the file
-          continue;
-        }
-        // Every import reads them all, as the dialog reads its lists folder.
-        const others = this.lists.filter((list) => list.name !== file.name)
-          .reduce((bytes, list) => bytes + list.file.size, 0);
-        if (others + file.size > result.maxListsBytes) {
-          refused.push(`'${file.name}' is not kept: the lists would hold more than ${
-            result.maxListsBytes >> 20} MiB together; remove one first.`);
-          continue;
-        }
-        await keepList({ name: file.name, file, ...result });
-        this.lists = await keptLists();
-        kept.push(`'${file.name}' is kept: ${describe(result)}.`);
+        ({ result } = await this.engine.request('list', { file }));
       } catch (error) {
-        refused.push(`'${file.name}' is not kept: ${error.cancelled ? 'cancelled' : error.message}`);
+        refused.push(`'${name}' is not kept: ${error.cancelled ? 'cancelled' : error.message}`);
+        continue;
+      }
+      if (result.error) {
+        refused.push(`Not kept: ${result.error}`);  // the reason names the file
+        continue;
+      }
+      // Every import reads them all, bounded as the dialog bounds its lists
+      // folder; the lists as they are now (another tab may have added some).
+      await this.load();
+      const others = this.lists.filter((list) => list.name !== name)
+        .reduce((bytes, list) => bytes + list.bytesCounted, 0);
+      if (others + result.bytesCounted > result.maxListsBytes) {
+        refused.push(`'${name}' is not kept: the lists would hold more than ${
+          result.maxListsBytes >> 20} MiB together; remove one first.`);
+        continue;
+      }
+      try {
+        await keepList({ ...result, name, file });
+        kept.push(`'${name}' is kept: ${describe(result)}.`);
+      } catch (error) {
+        refused.push(`'${name}' is not kept: ${error.message}`);
       }
     }
     await this.load();
@@ -135,7 +145,7 @@ export class ListsView {
       for (const satellite of list.satellites) {
         if (!satellite.longitude) continue;
         const entry = byPosition.get(satellite.longitude) ?? { names: new Set(), tps: 0 };
-        entry.names.add(satellite.name);
+        if (satellite.name) entry.names.add(satellite.name);
         entry.tps += satellite.tps;
         byPosition.set(satellite.longitude, entry);
       }

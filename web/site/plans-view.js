@@ -21,7 +21,9 @@ function satelliteSummary(satellite, marked, findings) {
   const parts = [plural(satellite.tps.length + satellite.tpsNotKept, 'TP', 'TPs')];
   if (satellite.line !== 0) parts.push(`local frequencies ${satellite.localFre1}/${satellite.localFre2}`);
   if (!satellite.written) parts.push('not written: the TP file was full');
-  if (satellite.tpsNotKept > 0) parts.push(`the first ${satellite.tps.length} are drawn`);
+  if (satellite.tpsNotKept > 0) {
+    parts.push(`${satellite.tpsNotKept} of them not drawn: the plans of one workbook are full`);
+  }
   parts.push(marked === 0 ? 'no TP marked' : `${plural(marked, 'TP', 'TPs')} marked`);
   const said = findings.map((f) => `${f.kind}: ${f.message}`);
   return `${parts.join(', ')}.${said.length ? ` The satellite row: ${said.join('; ')}.` : ''}`;

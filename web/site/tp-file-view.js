@@ -131,6 +131,7 @@ export class TpFileView {
       $('tp-swap').hidden = files.length === 1;
       status.textContent = heading.textContent;
     } catch (error) {
+      $('tp-swap').hidden = files.length === 1;
       tell(error.cancelled ? 'Cancelled.' : `The TP file could not be read: ${error.message}`, 'bad');
     }
   }

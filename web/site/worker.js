@@ -44,13 +44,9 @@ function call(module, name, ...args) {
   }
 }
 
-// Where the engine finds a kept list: "lists/<name>", each path a line of
-// what it is given (a control character, which a file name may hold, is a
-// space there).
-function listName({ name }) {
-  return name.replace(/[\x00-\x1f\x7f]/g, ' ');
-}
-const listPaths = (lists) => lists.map((list) => `lists/${listName(list)}`).join('\n');
+// Where the engine finds the kept lists: "lists/<name>", a line each (the
+// page keeps them under names without a line break).
+const listPaths = (lists) => lists.map(({ name }) => `lists/${name}`).join('\n');
 
 // The operator's files are mounted read-only in a folder of their own and
 // read where they are, however large; nothing is copied. Messages and the
@@ -61,7 +57,7 @@ function withFiles(module, { files = [], lists = [], blobs = [] }, use) {
   FS.mkdirTree('/in');
   FS.mount(FS.filesystems.WORKERFS, {
     files,
-    blobs: [...blobs, ...lists.map((list) => ({ name: `lists/${listName(list)}`, data: list.file }))],
+    blobs: [...blobs, ...lists.map(({ name, file }) => ({ name: `lists/${name}`, data: file }))],
   }, '/in');
   try {
     FS.chdir('/in');
@@ -115,7 +111,7 @@ const requests = {
     const { FS } = module;
     FS.mkdirTree('/new/lists');
     FS.mount(FS.filesystems.WORKERFS, {
-      blobs: lists.map((list) => ({ name: listName(list), data: list.file })),
+      blobs: lists.map(({ name, file }) => ({ name, data: file })),
     }, '/new/lists');
     try {
       FS.chdir('/new');

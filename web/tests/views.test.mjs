@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { basename, join, resolve } from 'node:path';
 import { test } from 'node:test';
 import { download, importFile, native, nativeResults, openPage, site, siteAndBrowser } from './harness.mjs';
 
@@ -194,6 +194,41 @@ test('kept lists: named with their counts, kept over a reload, used by the next 
   assert.equal(without.findings.filter((f) => f.kind === 'tp-not-in-list').length, 0);
   assert.deepEqual(page.errors, []);
   await lists.close();
+});
+
+// Drops files on the page as a file manager does.
+async function dropFiles(page, paths) {
+  const files = paths.map((path) => ({ name: basename(path), data: readFileSync(path).toString('base64') }));
+  await page.evaluate((dropped) => {
+    const transfer = new DataTransfer();
+    for (const { name, data } of dropped)
+      transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+test('lists dropped with a workbook check it; every list removed at once', async () => {
+  const dropped = await shared.browser.newContext();
+  const page = await openPage(dropped, shared.server.origin);
+  const lists = ['satellites.xml', 'Hotbird-13.0E.conf'];
+  await dropFiles(page, [mistakes, ...lists.map((name) => join(listsFolder, name))]);
+  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'done'
+    && document.getElementById('plans').dataset.state === 'drawn');
+  const folder = mkdtempSync(join(tmpdir(), 'zembra-web-drop-'));
+  mkdirSync(join(folder, 'lists'));
+  copyFileSync(mistakes, join(folder, 'operator_mistakes.xlsx'));
+  for (const name of lists) copyFileSync(join(listsFolder, name), join(folder, 'lists', name));
+  const expected = JSON.parse((await native(['check', '--json', 'operator_mistakes.xlsx',
+    ...[...lists].sort().flatMap((name) => ['--against', `lists/${name}`])], folder)).stdout);
+  const shown = await page.evaluate(() => [...document.querySelectorAll('#findings-table tbody tr')]
+    .map((row) => row.cells[3].textContent));
+  assert.deepEqual(shown, expected.findings.map((f) => f.message));
+  await page.click('#remove-lists');
+  await page.waitForFunction(() => document.getElementById('lists-status').textContent === 'Every list is removed.');
+  assert.deepEqual(await keptNames(page), []);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'list-files');
+  assert.deepEqual(page.errors, []);
+  await dropped.close();
 });
 
 test('a workbook started from the lists builds the TP file of new then build', async () => {
