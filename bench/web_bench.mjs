@@ -49,10 +49,11 @@ async function importTime(page, file) {
   return performance.now() - start;
 }
 
-// From the plans' start to the next frame painted with them, so that the
+// From the plans' start to the frame painted with them (a task queued from
+// that frame's animation callback runs once it is painted), so that the
 // layout and paint they cost are counted too.
 function untilPainted(start) {
-  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() =>
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() =>
     resolve(performance.now() - start))));
 }
 

@@ -15,7 +15,7 @@ const kAxis = lane.V + kLaneHeight + 8;
 const kLeft = 22;
 const kRight = 10;
 const kLine = 15;  // a line of text in the key
-const kLetter = 6.8;  // the widest a letter of the legend takes, about
+const kLetter = 6.8;  // a letter of the legend, generously
 
 const notWritten = {
   'past-limit': 'past the 20th TP of its satellite: not written',
@@ -86,7 +86,7 @@ function planTps(satellite, rows) {
     }
     const half = (tp.symbolRate / 1000) * (1 + kRollOff) / 2;
     return { ...tp, low: tp.frequency - half, high: tp.frequency + half, problems };
-  }).sort((a, b) => a.frequency - b.frequency || a.polarity.localeCompare(b.polarity));
+  }).sort((a, b) => a.frequency - b.frequency || (a.polarity < b.polarity ? -1 : a.polarity > b.polarity ? 1 : 0));
 }
 
 // TPs given more than once at a frequency and polarity are drawn one above
@@ -303,9 +303,8 @@ export function drawBandPlan(satellite, rows, width, title) {
       label += `: ${notWritten[tp.kept]}`;
     }
     group.setAttribute('aria-label', label);
-    group.append(element('title', {}, label));
     svg.append(group);
-    return { tp, element: group, label };
+    return { tp, element: group };
   });
 
   // The axis in MHz.
@@ -335,22 +334,29 @@ export function drawBandPlan(satellite, rows, width, title) {
   return { svg, tps: drawn, marked: number };
 }
 
-// Arrow keys move between the TPs of a plan, one tab stop for the plan.
-export function roveTps(drawn, onFocus) {
+// Arrow keys move between the TPs of a plan, one tab stop for the plan;
+// onFocus is told the name of the TP moved or pointed to.
+export function roveTps(svg, drawn, onFocus) {
   if (drawn.length === 0) return;
   drawn[0].element.setAttribute('tabindex', '0');
-  drawn.forEach(({ element: node, label }, index) => {
-    node.addEventListener('focus', () => onFocus(label));
-    node.addEventListener('pointerenter', () => onFocus(label));
-    node.addEventListener('keydown', (event) => {
-      const next = { ArrowRight: index + 1, ArrowDown: index + 1, ArrowLeft: index - 1,
-        ArrowUp: index - 1, Home: 0, End: drawn.length - 1 }[event.key];
-      if (next === undefined || next < 0 || next >= drawn.length) return;
-      event.preventDefault();
-      node.setAttribute('tabindex', '-1');
-      drawn[next].element.setAttribute('tabindex', '0');
-      drawn[next].element.focus();
-    });
+  const indexOf = new Map(drawn.map(({ element: node }, index) => [node, index]));
+  const tell = ({ target }) => {
+    const node = target.closest('.tp');
+    if (node) onFocus(node.getAttribute('aria-label'));
+  };
+  svg.addEventListener('focusin', tell);
+  svg.addEventListener('pointerover', tell);
+  svg.addEventListener('keydown', (event) => {
+    const node = event.target.closest('.tp');
+    if (!node) return;
+    const index = indexOf.get(node);
+    const next = { ArrowRight: index + 1, ArrowDown: index + 1, ArrowLeft: index - 1,
+      ArrowUp: index - 1, Home: 0, End: drawn.length - 1 }[event.key];
+    if (next === undefined || next < 0 || next >= drawn.length) return;
+    event.preventDefault();
+    node.setAttribute('tabindex', '-1');
+    drawn[next].element.setAttribute('tabindex', '0');
+    drawn[next].element.focus();
   });
 }
 

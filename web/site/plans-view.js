@@ -68,7 +68,7 @@ export function showPlans(container, plan, findings, findingCount, workbookName)
     const pointed = document.createElement('p');
     pointed.className = 'pointed';
     pointed.textContent = tps.length ? 'Point at a TP, or move through them with the arrow keys, to read it here.' : '';
-    roveTps(tps, (label) => { pointed.textContent = label; });
+    roveTps(svg, tps, (label) => { pointed.textContent = label; });
     const save = document.createElement('button');
     save.type = 'button';
     save.textContent = 'Save this plan as SVG';
