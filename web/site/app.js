@@ -3,7 +3,6 @@
 // import; keep TP lists, start a workbook from them, read TP files.
 import { EngineClient } from './engine-client.js';
 import { baseName, download, kindOfFile } from './files.js';
-import { ListsView } from './lists-view.js';
 import { plural, withoutProgramName } from './texts.js';
 
 const $ = (id) => document.getElementById(id);
@@ -186,16 +185,16 @@ async function openWorkbook(file) {
   if (!file || importing) return;  // one import at a time
   importing = true;
   input.disabled = true;
-  // Read before the import can be cancelled: a cancel cancels a request.
-  const kept = await lists.forEngine();
-  $('busy').hidden = false;
-  $('progress-text').textContent = '';
   $('result').hidden = true;  // nothing of the last workbook while this one is read
   forgetPlans();
   saved = nothingSaved;
   say(`Reading '${file.name}'…`);
-  performance.mark('import-start');
   try {
+    // Read before the import can be cancelled: a cancel cancels a request.
+    const kept = await (await listsView()).forEngine();
+    $('busy').hidden = false;
+    $('progress-text').textContent = '';
+    performance.mark('import-start');
     showResult(file.name, await engine.request('open', { file, lists: kept }));
   } catch (error) {
     if (error.cancelled) say(`The import of '${file.name}' was cancelled.`, 'done');
@@ -216,8 +215,26 @@ $('cancel').addEventListener('click', () => {
 $('save').addEventListener('click', () => download(saved.tp, saved.tpName, 'application/octet-stream'));
 $('save-report').addEventListener('click', () => download(saved.report, saved.reportName, 'text/html'));
 
-const lists = new ListsView(engine);
-lists.load();
+// The lists view is loaded beside the engine, not before the page shows;
+// whatever needs it first waits for it.
+let listsLoaded = null;
+function listsView() {
+  listsLoaded ??= import('./lists-view.js').then(async ({ ListsView }) => {
+    const view = new ListsView(engine);
+    await view.load();
+    return view;
+  }).catch((error) => {
+    listsLoaded = null;  // loaded again next time
+    throw error;
+  });
+  return listsLoaded;
+}
+listsView().catch((error) => { $('lists-status').textContent = `The TP lists could not be loaded: ${error.message}`; });
+$('list-files').addEventListener('change', async () => {
+  const files = [...$('list-files').files];
+  $('list-files').value = '';
+  (await listsView()).add(files);
+});
 
 let tpFileView = null;
 async function openTpFiles(files) {
@@ -251,7 +268,7 @@ document.addEventListener('drop', (event) => {
   const of = (kind) => files.filter((file) => kindOfFile(file.name) === kind);
   if (of('tp-file').length) openTpFiles(of('tp-file'));
   // Lists dropped with a workbook check it: they are kept first.
-  const listsKept = of('list').length ? lists.add(of('list')) : Promise.resolve();
+  const listsKept = of('list').length ? listsView().then((view) => view.add(of('list'))) : Promise.resolve();
   const workbook = of('workbook')[0];
   if (workbook && (engine.ready || engine.broken)) listsKept.then(() => openWorkbook(workbook));
 });

@@ -19,11 +19,6 @@ export class ListsView {
   constructor(engine) {
     this.engine = engine;
     this.lists = [];
-    $('list-files').addEventListener('change', async (event) => {
-      const input = event.target;
-      await this.add([...input.files]);
-      input.value = '';
-    });
     $('start-form').addEventListener('submit', (event) => {
       event.preventDefault();
       this.start();
