@@ -52,13 +52,7 @@ void ReadCandidates(const std::vector<fs::path>& candidates, const fs::path* nam
                     ListsBeside& beside) {
   std::uint64_t taken = 0;
   for (const fs::path& path : candidates) {
-    std::error_code ec;
-    std::uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
-    if (ec) size = 0;  // the reader tells why
-    // A file larger than any list is refused by the reader, unread, and
-    // takes nothing from the others.
-    const std::uint64_t counted =
-        size > kMaxListBytes ? 0 : std::max<std::uint64_t>(size, kListFileMinimum);
+    const std::uint64_t counted = BytesCounted(path);
     if (counted > kMaxListsBytes - taken) {
       ++beside.notRead;
       continue;
@@ -78,6 +72,15 @@ void ReadCandidates(const std::vector<fs::path>& candidates, const fs::path* nam
 }
 
 }  // namespace
+
+std::uint64_t BytesCounted(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::uintmax_t size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+  if (ec) size = 0;  // the reader tells why
+  // A file larger than any list is refused by the reader, unread, and
+  // takes nothing from the others.
+  return size > kMaxListBytes ? 0 : std::max<std::uint64_t>(size, kListFileMinimum);
+}
 
 ListsBeside ReadListsBeside(const std::vector<fs::path>& folders) {
   ListsBeside beside;

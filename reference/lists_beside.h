@@ -37,6 +37,9 @@ struct ListsBeside {
 inline constexpr std::uint64_t kMaxListsBytes = 64u << 20;
 inline constexpr std::uint64_t kListFileMinimum = 4096;
 
+// What a file counts towards kMaxListsBytes.
+std::uint64_t BytesCounted(const std::filesystem::path& path);
+
 ListsBeside ReadListsBeside(const std::vector<std::filesystem::path>& folders);
 
 // Every file of one folder (hidden ones left out), in name order, each

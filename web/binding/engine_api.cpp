@@ -2,13 +2,10 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <clocale>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -173,10 +170,8 @@ EMSCRIPTEN_KEEPALIVE char* zembra_list(const char* path) {
   }
   // What the list counts towards the bound of the lists together, as the
   // dialog counts the files of its lists folder.
-  std::error_code ec;
-  const std::uint64_t bytes = std::filesystem::file_size(platform::NativePath(path), ec);
   return Returned("{\"error\": null, \"bytesCounted\": " +
-                  std::to_string(std::max(ec ? 0 : bytes, reference::kListFileMinimum)) +
+                  std::to_string(reference::BytesCounted(platform::NativePath(path))) +
                   ", \"maxListsBytes\": " + std::to_string(reference::kMaxListsBytes) +
                   ", \"tps\": " + std::to_string(tps) + ", \"satellites\": " + satellites +
                   "], \"skippedCount\": " + std::to_string(list.skippedCount) +

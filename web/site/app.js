@@ -215,20 +215,28 @@ $('cancel').addEventListener('click', () => {
 $('save').addEventListener('click', () => download(saved.tp, saved.tpName, 'application/octet-stream'));
 $('save-report').addEventListener('click', () => download(saved.report, saved.reportName, 'text/html'));
 
-// The lists view is loaded beside the engine, not before the page shows;
-// whatever needs it first waits for it.
-let listsLoaded = null;
-function listsView() {
-  listsLoaded ??= import('./lists-view.js').then(async ({ ListsView }) => {
-    const view = new ListsView(engine);
-    await view.load();
-    return view;
-  }).catch((error) => {
-    listsLoaded = null;  // loaded again next time
-    throw error;
-  });
-  return listsLoaded;
+// A view's module, loaded the first time it is needed; a load that failed
+// is tried again by the next use.
+function loadedOnce(load) {
+  let loading = null;
+  return () => {
+    loading ??= load().catch((error) => {
+      loading = null;
+      throw error;
+    });
+    return loading;
+  };
 }
+
+// The lists view is loaded beside the engine, not before the page shows;
+// whatever needs it first waits for it. The TP file view, when first used.
+const listsView = loadedOnce(() => import('./lists-view.js').then(async ({ ListsView }) => {
+  const view = new ListsView(engine);
+  await view.load();
+  return view;
+}));
+const tpFileView = loadedOnce(() => import('./tp-file-view.js').then(({ TpFileView }) => new TpFileView(engine)));
+
 listsView().catch((error) => { $('lists-status').textContent = `The TP lists could not be loaded: ${error.message}`; });
 $('list-files').addEventListener('change', async () => {
   const files = [...$('list-files').files];
@@ -236,14 +244,11 @@ $('list-files').addEventListener('change', async () => {
   (await listsView()).add(files);
 });
 
-let tpFileView = null;
 async function openTpFiles(files) {
   $('tp-status').textContent = '';  // until the view says what it does
-  tpFileView ??= import('./tp-file-view.js').then(({ TpFileView }) => new TpFileView(engine));
   try {
-    (await tpFileView).open(files);
+    (await tpFileView()).open(files);
   } catch (error) {
-    tpFileView = null;  // loaded again next time
     $('tp-status').textContent = `The TP file view could not be loaded: ${error.message}`;
   }
 }
